@@ -1,0 +1,73 @@
+#include "engine/series_output.h"
+
+#include <vector>
+
+#include "engine/failures.h"
+#include "engine/integer_text.h"
+#include "engine/series_operator.h"
+
+namespace engine {
+namespace {
+
+// A line is the memorized texts joined in cell order. Between lines only the flagged cells' texts
+// change (this operation writes no other memorized text and no flag), so the texts between flagged
+// cells are joined once per series, and each line is those parts with the value between them.
+class LineShape {
+ public:
+  explicit LineShape(const TemplateRow& row) : fixedParts_(1) {
+    for (int cell = 1; cell <= kCellCount; ++cell) {
+      if (row.ModifyFlag(cell) == 1) {
+        flaggedCells_.push_back(cell);
+        fixedParts_.emplace_back();
+      } else {
+        fixedParts_.back() += row.MemorizedText(cell);
+      }
+    }
+  }
+
+  const std::vector<int>& FlaggedCells() const { return flaggedCells_; }
+
+  // Replaces `line` with the memorized texts joined, each flagged cell holding `value`.
+  void Build(Text& line, std::string_view value) const {
+    line.assign(fixedParts_.front());
+    for (std::size_t part = 1; part < fixedParts_.size(); ++part) {
+      line += value;
+      line += fixedParts_[part];
+    }
+  }
+
+ private:
+  std::vector<Text> fixedParts_;
+  std::vector<int> flaggedCells_;
+};
+
+void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
+  const Integer start = TextToInteger(fields.StartText());
+  const Integer step = TextToInteger(fields.StepText());
+  Integer current = ApplySeriesOperator(op, start, step);
+
+  const LineShape shape(row);
+  // One buffer serves every line, so that a line costs no allocation once it has grown.
+  Text line;
+  // The count is converted again before every pass and the step after every line, as the user
+  // typed them; with the fields unchanged each conversion gives the first value again.
+  for (Integer pass = 0; pass < TextToInteger(fields.CountText()); ++pass) {
+    const Text value = IntegerToText(current);
+    for (int cell : shape.FlaggedCells()) row.ReplaceMemorizedText(cell, value);
+    shape.Build(line, value);
+    fields.AppendLine(line);
+    current = ApplySeriesOperator(op, current, TextToInteger(fields.StepText()));
+  }
+}
+
+}  // namespace
+
+void OutputSeries(TemplateRow& row, Fields& fields) {
+  ReportingOutOfMemory([&] {
+    for (const auto& [op, text] : kSeriesOperators) {
+      if (TextsEqual(fields.OperatorText(), text)) RunOperatorBlock(op, row, fields);
+    }
+  });
+}
+
+}  // namespace engine

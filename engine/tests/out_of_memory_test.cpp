@@ -1,0 +1,85 @@
+// Real allocation failures inside the engine reach the caller as EOutOfMemory. This program
+// replaces the global operator new so that a test can make allocations fail from a given one on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "engine/failures.h"
+#include "engine/integer_text.h"
+#include "engine/memory_fields.h"
+#include "engine/series_output.h"
+
+namespace {
+
+// Allocations still allowed before every further one fails; negative while disarmed.
+long allocationsLeft = -1;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsLeft == 0) throw std::bad_alloc();
+  if (allocationsLeft > 0) --allocationsLeft;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace engine {
+namespace {
+
+// Runs `operation` with memory running out after `allowed` more allocations.
+template <class Operation>
+void WithMemoryRunningOut(long allowed, Operation operation) {
+  allocationsLeft = allowed;
+  try {
+    operation();
+  } catch (...) {
+    allocationsLeft = -1;
+    throw;
+  }
+  allocationsLeft = -1;
+}
+
+const std::string kLong(4096, 'w');
+
+TEST(OutOfMemory, TheConversionMessageThatCannotBeBuilt) {
+  EXPECT_THROW(WithMemoryRunningOut(0, [] { TextToInteger(kLong); }), EOutOfMemory);
+}
+
+TEST(OutOfMemory, MemorizeOfALongCell) {
+  MemoryFields fields;
+  fields.Cell(4) = kLong;
+  TemplateRow row;
+  EXPECT_THROW(WithMemoryRunningOut(0, [&] { row.Memorize(fields); }), EOutOfMemory);
+}
+
+TEST(OutOfMemory, SeriesOutputKeepsTheLinesAppendedBeforeIt) {
+  MemoryFields fields;
+  fields.Cell(1) = kLong;
+  TemplateRow row;
+  row.Memorize(fields);
+  row.SelectCell(2, fields);
+  fields.start = "0";
+  fields.operatorText = "+";
+  fields.step = "1";
+  fields.count = "1000";
+  fields.output.reserve(3 * (kLong.size() + 16));
+
+  // Enough for the line buffer and the first reads, not for a thousand long lines.
+  try {
+    WithMemoryRunningOut(6, [&] { OutputSeries(row, fields); });
+    FAIL() << "memory did not run out";
+  } catch (const EOutOfMemory& error) {
+    EXPECT_EQ(error.Message(), "Out of memory");
+  }
+  const auto lines = fields.output.size() / (kLong.size() + 3);
+  EXPECT_GE(lines, 1u);
+  EXPECT_LT(lines, 1000u);
+  EXPECT_EQ(fields.output.substr(0, kLong.size() + 3), kLong + "1\r\n");
+}
+
+}  // namespace
+}  // namespace engine
