@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     outputBytes = fields.output.size();
 
     const double seconds = std::chrono::duration<double>(end - begin).count();
-    std::printf("%s: %.1f million lines per second, %.1f ns per line\n", run,
-                lines / seconds / 1e6, seconds * 1e9 / lines);
+    std::printf("%s: %.1f million lines per second, %.1f ns per line\n", run, lines / seconds / 1e6,
+                seconds * 1e9 / lines);
   }
   std::printf("%.0f lines of the worked example, %zu bytes of output each run\n", lines,
               outputBytes);

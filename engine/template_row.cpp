@@ -6,7 +6,9 @@ namespace engine {
 
 void TemplateRow::Memorize(const Fields& fields) {
   ReportingOutOfMemory([&] {
-    for (int cell = 1; cell <= kCellCount; ++cell) ReplaceMemorizedText(cell, fields.CellText(cell));
+    for (int cell = 1; cell <= kCellCount; ++cell) {
+      ReplaceMemorizedText(cell, fields.CellText(cell));
+    }
   });
 }
 

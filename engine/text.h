@@ -14,6 +14,8 @@ using Text = std::string;
 using Integer = std::int32_t;
 
 // Same length and same bytes: nothing is trimmed, folded or decoded.
-inline bool TextsEqual(std::string_view first, std::string_view second) { return first == second; }
+inline bool TextsEqual(std::string_view first, std::string_view second) {
+  return first == second;
+}
 
 }  // namespace engine

@@ -68,29 +68,30 @@ TEST_P(InvalidIntegerText, RaisesEConvertErrorQuotingTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     NotAnInteger, InvalidIntegerText,
-    testing::Values(
-        InvalidText{"Empty", ""}, InvalidText{"BlanksOnly", "   "},
-        InvalidText{"TrailingBlank", "12 "}, InvalidText{"LeadingTab", "\t12"},
-        InvalidText{"LeadingNoBreakSpace", "\xC2\xA0" "12"},
-        InvalidText{"LeadingFullWidthBlank", "\xE3\x80\x80" "12"},
-        InvalidText{"LoneMinus", "-"}, InvalidText{"LonePlus", "+"},
-        InvalidText{"BlankAfterMinus", "- 12"}, InvalidText{"PlusMinus", "+-12"},
-        InvalidText{"MinusMinus", "--12"}, InvalidText{"OneAboveLargest", "2147483648"},
-        InvalidText{"OneBelowSmallest", "-2147483649"}, InvalidText{"ElevenNines", "99999999999"},
-        InvalidText{"TenDigitsPastLimitBeforeDigit", "2147483650"},
-        InvalidText{"LoneDollar", "$"}, InvalidText{"LoneX", "x"}, InvalidText{"ZeroX", "0x"},
-        InvalidText{"NineHexDigits", "$100000000"}, InvalidText{"MinusHex", "-$10"},
-        InvalidText{"PlusHex", "+$10"}, InvalidText{"MinusZeroX", "-0x10"},
-        InvalidText{"NotHexDigit", "$1G"}, InvalidText{"DollarBlank", "$ 1"},
-        InvalidText{"ZeroXBlank", "0x 1"}, InvalidText{"TwoZerosBeforeX", "00x10"},
-        InvalidText{"ZeroBeforeDollar", "0$1F"}, InvalidText{"GroupSeparator", "1,000"},
-        InvalidText{"Fraction", "1.5"}, InvalidText{"Exponent", "1e3"},
-        InvalidText{"TrailingLetters", "12abc"},
-        InvalidText{"FullWidthDigits", "\xEF\xBC\x91\xEF\xBC\x92"},
-        InvalidText{"BasicHexPrefix", "&H12"}, InvalidText{"BinaryPrefix", "0b101"},
-        InvalidText{"NumberSign", "#12"}, InvalidText{"PercentSign", "50%"},
-        InvalidText{"FormatDirectives", "%s%n%d"}, InvalidText{"EmbeddedNul", std::string("1\0" "2", 3)},
-        InvalidText{"StartFieldPrompt", "請直接在要作修改的格子上按一下滑鼠左鍵"}),
+    testing::Values(InvalidText{"Empty", ""}, InvalidText{"BlanksOnly", "   "},
+                    InvalidText{"TrailingBlank", "12 "}, InvalidText{"LeadingTab", "\t12"},
+                    InvalidText{"LeadingNoBreakSpace", "\u00A012"},
+                    InvalidText{"LeadingFullWidthBlank", "\u300012"}, InvalidText{"LoneMinus", "-"},
+                    InvalidText{"LonePlus", "+"}, InvalidText{"BlankAfterMinus", "- 12"},
+                    InvalidText{"PlusMinus", "+-12"}, InvalidText{"MinusMinus", "--12"},
+                    InvalidText{"OneAboveLargest", "2147483648"},
+                    InvalidText{"OneBelowSmallest", "-2147483649"},
+                    InvalidText{"ElevenNines", "99999999999"},
+                    InvalidText{"TenDigitsPastLimitBeforeDigit", "2147483650"},
+                    InvalidText{"LoneDollar", "$"}, InvalidText{"LoneX", "x"},
+                    InvalidText{"ZeroX", "0x"}, InvalidText{"NineHexDigits", "$100000000"},
+                    InvalidText{"MinusHex", "-$10"}, InvalidText{"PlusHex", "+$10"},
+                    InvalidText{"MinusZeroX", "-0x10"}, InvalidText{"NotHexDigit", "$1G"},
+                    InvalidText{"DollarBlank", "$ 1"}, InvalidText{"ZeroXBlank", "0x 1"},
+                    InvalidText{"TwoZerosBeforeX", "00x10"},
+                    InvalidText{"ZeroBeforeDollar", "0$1F"}, InvalidText{"GroupSeparator", "1,000"},
+                    InvalidText{"Fraction", "1.5"}, InvalidText{"Exponent", "1e3"},
+                    InvalidText{"TrailingLetters", "12abc"}, InvalidText{"FullWidthDigits", "１２"},
+                    InvalidText{"BasicHexPrefix", "&H12"}, InvalidText{"BinaryPrefix", "0b101"},
+                    InvalidText{"NumberSign", "#12"}, InvalidText{"PercentSign", "50%"},
+                    InvalidText{"FormatDirectives", "%s%n%d"},
+                    InvalidText{"EmbeddedNul", std::string{'1', '\0', '2'}},
+                    InvalidText{"StartFieldPrompt", "請直接在要作修改的格子上按一下滑鼠左鍵"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InvalidIntegerTextMessage, QuotesALongTextWithoutShortening) {
@@ -120,15 +121,13 @@ TEST_P(IntegerWrittenAsText, InDecimalAndReadsBack) {
   EXPECT_EQ(TextToInteger(IntegerToText(GetParam().value)), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IntegerWrittenAsText,
-                         testing::Values(WrittenInteger{"Zero", 0, "0"},
-                                         WrittenInteger{"Seven", 7, "7"},
-                                         WrittenInteger{"MinusSeven", -7, "-7"},
-                                         WrittenInteger{"Ten", 10, "10"},
-                                         WrittenInteger{"Largest", 2147483647, "2147483647"},
-                                         WrittenInteger{"Smallest", -2147483647 - 1,
-                                                        "-2147483648"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, IntegerWrittenAsText,
+    testing::Values(WrittenInteger{"Zero", 0, "0"}, WrittenInteger{"Seven", 7, "7"},
+                    WrittenInteger{"MinusSeven", -7, "-7"}, WrittenInteger{"Ten", 10, "10"},
+                    WrittenInteger{"Largest", 2147483647, "2147483647"},
+                    WrittenInteger{"Smallest", -2147483647 - 1, "-2147483648"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,98 @@
+#include "ui/application.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <new>
+
+#include "engine/failures.h"
+#include "ui/application_title.h"
+#include "ui/session_close.h"
+#include "ui/startup_show_state.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The message the error box shows for a failure; a failure that is not one of the system's
+// exceptions has an empty message.
+QString MessageOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const engine::Exception& exception) {
+    return QString::fromStdString(exception.Message());
+  } catch (const std::bad_alloc&) {
+    return QString::fromStdString(engine::EOutOfMemory().Message());
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+
+TApplication::TApplication(const char* programName)
+    : programName_(programName), argv_{programName_.data(), nullptr}, toolkit_(argc_, argv_) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+  title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
+  presenter_ = std::make_unique<MessageBoxPresenter>();
+}
+
+TApplication::~TApplication() {
+  DestroyForms();
+}
+
+void TApplication::Run() {
+  QWidget* mainForm = MainForm();
+  if (!mainForm) return;
+  CloseOnTermination(mainForm);
+  ShowInStartupState(mainForm, StartupShowState());
+  QApplication::exec();
+}
+
+void TApplication::Terminate() {
+  QCoreApplication::exit(0);
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) noexcept {
+  try {
+    handler();
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+}
+
+int TApplication::Execute(const std::function<void()>& startUp) noexcept {
+  HandleEvent(startUp);
+  return 0;
+}
+
+void TApplication::DestroyForms() {
+  for (auto owned = forms_.rbegin(); owned != forms_.rend(); ++owned) owned->form->hide();
+  while (!forms_.empty()) {
+    OwnedForm owned = std::move(forms_.back());
+    forms_.pop_back();
+    owned.clearReference();
+    delete owned.form;
+  }
+}
+
+void TApplication::SetErrorPresenter(std::unique_ptr<ErrorPresenter> presenter) {
+  presenter_ = std::move(presenter);
+}
+
+void TApplication::ShowException(const std::exception_ptr& failure) {
+  // Reporting must not fail in turn: when even the box cannot be built, the run goes on.
+  try {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    const QPointer<QWidget> activeWindow = QApplication::activeWindow();
+    const QPointer<QWidget> focusedControl = QApplication::focusWidget();
+    presenter_->Present({title_, ErrorBoxText(MessageOf(failure))});
+    if (activeWindow) activeWindow->activateWindow();
+    if (focusedControl) focusedControl->setFocus();
+  } catch (...) {
+  }
+}
+
+void DispatchEvent(const std::function<void()>& handler) {
+  Application->HandleEvent(handler);
+}

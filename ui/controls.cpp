@@ -1,0 +1,92 @@
+#include "ui/controls.h"
+
+#include <qdrawutil.h>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "ui/application.h"
+
+namespace {
+
+void Place(QWidget* control, const QString& name, TBounds bounds) {
+  control->setObjectName(name);
+  control->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+}  // namespace
+
+TEdit::TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text)
+    : QLineEdit(text, parent) {
+  Place(this, name, bounds);
+  setCursorPosition(0);
+}
+
+void TEdit::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  RaiseMouseDown(event);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLineEdit::mouseDoubleClickEvent(event);
+  RaiseMouseDown(event);
+}
+
+void TEdit::RaiseMouseDown(QMouseEvent* event) {
+  if (!OnMouseDown) return;
+  const QPoint position = event->position().toPoint();
+  const Qt::MouseButton button = event->button();
+  const Qt::KeyboardModifiers shift = event->modifiers();
+  DispatchEvent([&] { OnMouseDown(this, button, shift, position.x(), position.y()); });
+}
+
+TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QString& caption)
+    : QPushButton(caption, parent) {
+  Place(this, name, bounds);
+  setAutoDefault(false);
+  setDefault(false);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (OnClick) DispatchEvent([this] { OnClick(this); });
+  });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+TMemo::TMemo(QWidget* parent, const QString& name, TBounds bounds) : QPlainTextEdit(parent) {
+  Place(this, name, bounds);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTabChangesFocus(true);
+}
+
+void TMemo::AppendLines(const QString& lines) {
+  // The last block is empty exactly when the content is empty or ends with a line break.
+  const bool lastLineOpen = !document()->lastBlock().text().isEmpty();
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(lastLineOpen ? QLatin1Char('\n') + lines : lines + QLatin1Char('\n'));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds) : QWidget(parent) {
+  Place(this, name, bounds);
+  setAutoFillBackground(true);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect outer = rect();
+  qDrawShadePanel(&painter, outer, palette(), /*sunken=*/false, 1);
+  qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), /*sunken=*/true, 1);
+}

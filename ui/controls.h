@@ -1,0 +1,70 @@
+// The standard controls of the designed windows, on Qt widgets: each places itself at its
+// designed pixels and raises its event through the application's guarded dispatch.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+// Position and size in pixels within the parent's client area.
+struct TBounds {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// The arguments of a mouse-down event, which no handler of this system looks at.
+using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers shift, int x, int y)>;
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+// Single-line edit box, drawn flat.
+class TEdit : public QLineEdit {
+ public:
+  TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text = {});
+
+  // Raised by every press of a mouse button, after the box has handled the press itself, and
+  // once more by the second press of a double click.
+  TMouseEvent OnMouseDown;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void RaiseMouseDown(QMouseEvent* event);
+};
+
+// Push button. It is never a default button; Space and Enter click it while it has the focus.
+class TButton : public QPushButton {
+ public:
+  TButton(QWidget* parent, const QString& name, TBounds bounds, const QString& caption);
+
+  TNotifyEvent OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Multi-line edit box: word wrap, no scroll bars, Tab moves on to the next control.
+class TMemo : public QPlainTextEdit {
+ public:
+  TMemo(QWidget* parent, const QString& name, TBounds bounds);
+
+  // Adds `lines` (joined by '\n') as new lines at the end: after content that ends with a line
+  // break each gets one of its own, after a last line without one the break comes first. The
+  // caret moves to the end and the end is shown.
+  void AppendLines(const QString& lines);
+};
+
+// Panel with a raised outer and a lowered inner bevel, one pixel each, and no caption.
+class TPanel : public QWidget {
+ public:
+  TPanel(QWidget* parent, const QString& name, TBounds bounds);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};

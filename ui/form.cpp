@@ -1,0 +1,82 @@
+#include "ui/form.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/application.h"
+
+QFont DesignedFont() {
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "DejaVu Sans", "WenQuanYi Micro Hei", "Noto Sans CJK TC"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+namespace {
+
+// Flat look: edit boxes and the memo get a thin single-line border instead of a sunken edge.
+QString FlatStyleSheet() {
+  const QString window = SystemColor(TColor::clWindow).name();
+  const QString text = SystemColor(TColor::clWindowText).name();
+  return QStringLiteral(
+             "QLineEdit, QPlainTextEdit { border: 1px solid %1; background: %2; color: %1;"
+             " padding: 0px; }")
+      .arg(text, window);
+}
+
+void PaintBackground(QWidget* widget, TColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, SystemColor(color));
+  widget->setPalette(palette);
+  widget->setBackgroundRole(QPalette::Window);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
+  Qt::WindowFlags flags = Qt::Window;
+  if (design.borderless) flags |= Qt::FramelessWindowHint;
+  setWindowFlags(flags);
+  setWindowTitle(design.caption);
+  setFont(DesignedFont());
+  setStyleSheet(FlatStyleSheet());
+  PaintBackground(this, design.color);
+  move(design.position);
+  resize(design.clientSize);
+
+  if (design.autoScroll) {
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PaintBackground(scrollArea_->viewport(), design.color);
+    clientArea_ = new QWidget;
+    PaintBackground(clientArea_, design.color);
+    scrollArea_->setWidget(clientArea_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+  } else {
+    clientArea_ = this;
+  }
+}
+
+void TForm::FitScrollRangeToControls() {
+  if (!scrollArea_) return;
+  QRect extent;
+  for (const QObject* child : clientArea_->children()) {
+    if (const auto* control = qobject_cast<const QWidget*>(child)) {
+      extent = extent.united(control->geometry());
+    }
+  }
+  clientArea_->resize(extent.x() + extent.width(), extent.y() + extent.height());
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (Application && Application->MainForm() == this) Application->Terminate();
+}

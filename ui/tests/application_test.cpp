@@ -1,0 +1,263 @@
+// The application shell: the title, the error box and its text, failures in handlers and at
+// start-up, the show state, and the end of the run.
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+
+#include "engine/failures.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/application_title.h"
+#include "ui/startup_show_state.h"
+#include "ui/tests/ui_test_support.h"
+
+Q_DECLARE_METATYPE(TShowState)
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<ErrorBox>* boxes_ = nullptr;
+
+ private slots:
+  void init() { boxes_ = &RecordErrorBoxes(); }
+  void cleanup() { Application->DestroyForms(); }
+
+  void titleFromExecutable_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("upper case with extension") << "/opt/tools/ABC.EXE"
+                                               << "Abc";
+    QTest::newRow("two dots") << "/opt/A.B.EXE"
+                              << "A";
+    QTest::newRow("lower case stays") << "/opt/abc.exe"
+                                      << "abc";
+    QTest::newRow("no extension") << "/usr/bin/seriesgen"
+                                  << "seriesgen";
+    QTest::newRow("mixed case") << "/x/SeriesGen"
+                                << "Seriesgen";
+    QTest::newRow("dots in the folder") << "/my.tools/Run.me.now"
+                                        << "Run";
+    QTest::newRow("no folder") << "TOOL"
+                               << "Tool";
+    QTest::newRow("CJK name") << "/x/數列ABC"
+                              << "數列abc";
+  }
+
+  void titleFromExecutable() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleFromPath(path), title);
+  }
+
+  void theRunsTitleComesFromItsExecutable() {
+    QCOMPARE(Application->Title(),
+             ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
+    QCOMPARE(Application->Title(), QString("ui_application_tests"));
+  }
+
+  void errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Integer overflow"
+                            << "Integer overflow.";
+    QTest::newRow("digit") << "code 12"
+                           << "code 12.";
+    QTest::newRow("apostrophe") << "'12 ' is not a valid integer value"
+                                << "'12 ' is not a valid integer value.";
+    QTest::newRow("period") << "Done."
+                            << "Done.";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("parenthesis") << "(see above)"
+                                 << "(see above)";
+    QTest::newRow("comma") << "first,"
+                           << "first,";
+    QTest::newRow("space") << "trailing "
+                           << "trailing ";
+    QTest::newRow("minus") << "value -"
+                           << "value -";
+    QTest::newRow("slash is greater than period") << "a/"
+                                                  << "a/.";
+    QTest::newRow("CJK character") << "錯誤"
+                                   << "錯誤.";
+    QTest::newRow("empty") << ""
+                           << "";
+  }
+
+  void errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxText(message), shown);
+  }
+
+  void failureInAHandlerIsReportedAndTheRunGoesOn() {
+    bool secondRan = false;
+    Application->HandleEvent(
+        [] { throw engine::EConvertError("'x' is not a valid integer value"); });
+    Application->HandleEvent([&] { secondRan = true; });
+    QVERIFY(secondRan);
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().caption, Application->Title());
+    QCOMPARE(boxes_->front().text, QString("'x' is not a valid integer value."));
+    QCOMPARE(boxes_->front().icon, QMessageBox::Critical);
+    QCOMPARE(boxes_->front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  void runningOutOfMemoryIsReported() {
+    Application->HandleEvent([] { throw std::bad_alloc(); });
+    Application->HandleEvent([] { throw engine::EOutOfMemory(); });
+    QCOMPARE(boxes_->size(), size_t(2));
+    QCOMPARE(boxes_->at(0).text, QString("Out of memory."));
+    QCOMPARE(boxes_->at(1).text, QString("Out of memory."));
+  }
+
+  void aForeignFailureShowsAnEmptyBox() {
+    Application->HandleEvent([] { throw std::runtime_error("not one of ours"); });
+    Application->HandleEvent([] { throw 42; });
+    QCOMPARE(boxes_->size(), size_t(2));
+    QCOMPARE(boxes_->at(0).text, QString());
+    QCOMPARE(boxes_->at(1).text, QString());
+  }
+
+  void startUpCreatesTheWindowsInOrder() {
+    QCOMPARE(Application->Execute([] {
+      Application->CreateForm(Form1);
+      Application->CreateForm(Form2);
+    }),
+             0);
+    QCOMPARE(Application->MainForm(), static_cast<QWidget*>(Form1));
+    QVERIFY(Form1->isHidden());
+    QVERIFY(Form2->isHidden());
+    QVERIFY(boxes_->empty());
+  }
+
+  void aFailureAtStartUpIsShownOnceAndEndsTheRun() {
+    bool ran = false;
+    const int exitCode = Application->Execute([&] {
+      Application->CreateForm(Form1);
+      throw engine::Exception("The line-count window could not be created");
+      Application->CreateForm(Form2);
+      ran = true;
+    });
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!ran);
+    QVERIFY(Form2 == nullptr);
+    QVERIFY(Form1->isHidden());
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, QString("The line-count window could not be created."));
+  }
+
+  void closingTheMainWindowEndsTheRunWhileTheCountWindowIsShown_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("結束程式") << true;
+    QTest::newRow("close request") << false;
+  }
+
+  void closingTheMainWindowEndsTheRunWhileTheCountWindowIsShown() {
+    QFETCH(bool, byButton);
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    bool countWindowWasShown = false;
+    QTimer::singleShot(0, [&] {
+      QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+      countWindowWasShown = Form2->isVisible();
+      if (byButton) {
+        QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+      } else {
+        Form1->close();
+      }
+    });
+    // A guard, should the run not end: the test then fails instead of hanging.
+    bool endedByGuard = false;
+    QTimer::singleShot(10000, [&] {
+      endedByGuard = true;
+      QCoreApplication::exit(1);
+    });
+    Application->Run();
+    QVERIFY(countWindowWasShown);
+    QVERIFY(!endedByGuard);
+    QVERIFY(boxes_->empty());
+  }
+
+  void startUpShowState_data() {
+    QTest::addColumn<TShowState>("state");
+    QTest::addColumn<Qt::WindowStates>("windowState");
+    QTest::newRow("default") << TShowState::Default << Qt::WindowStates(Qt::WindowNoState);
+    QTest::newRow("maximised") << TShowState::Maximized << Qt::WindowStates(Qt::WindowMaximized);
+    QTest::newRow("minimised") << TShowState::MinimizedNoActivate
+                               << Qt::WindowStates(Qt::WindowMinimized);
+  }
+
+  void startUpShowState() {
+    QFETCH(TShowState, state);
+    QFETCH(Qt::WindowStates, windowState);
+    Application->CreateForm(Form1);
+    ShowInStartupState(Form1, state);
+    QCOMPARE(Form1->windowState(), windowState);
+    QVERIFY(Form1->isVisible() || state == TShowState::MinimizedNoActivate);
+  }
+
+  void theRealBoxIsModalAndGivesTheWindowBack() {
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->activateWindow();
+    Form1->Edit21->setFocus();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+    Form1->Edit1->setText("typed");
+    // Clicks go through the window, where the toolkit applies modality, as for a real user.
+    const QPoint memorizeButton = Form1->Button1->mapTo(Form1, Form1->Button1->rect().center());
+
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool blocked = false;
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      modality = box->windowModality();
+      // A click on the main window while the box is open does nothing.
+      QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, memorizeButton);
+      blocked = MainTemplateRow.MemorizedText(1).empty();
+      box->button(QMessageBox::Ok)->click();
+    });
+    MainTemplateRow = engine::TemplateRow();
+    Application->HandleEvent([] { throw engine::EDivByZero(); });
+
+    QCOMPARE(caption, Application->Title());
+    QCOMPARE(text, QString("Division by zero."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QVERIFY(blocked);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
+    QTRY_VERIFY(Form1->Edit21->hasFocus());
+    // Once the box is closed the window responds again.
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, memorizeButton);
+    QCOMPARE(MainTemplateRow.MemorizedText(1), "typed");
+  }
+
+  void theBoxShowsMarkupAsPlainText() {
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      format = box->textFormat();
+      box->button(QMessageBox::Ok)->click();
+    });
+    Application->HandleEvent(
+        [] { throw engine::EConvertError("'<b>1</b>' is not a valid integer value"); });
+    QCOMPARE(format, Qt::PlainText);
+  }
+};
+
+SERIESGEN_UI_TEST_MAIN(ApplicationTest)
+#include "application_test.moc"

@@ -1,0 +1,414 @@
+// The main window driven through its real controls: layout, the road of one series, cell
+// selection by mouse, and what the buttons do.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/tests/ui_test_support.h"
+
+namespace {
+
+// Which cells are flagged, as a string of 18 digits in cell order.
+QString Flags() {
+  QString flags;
+  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+    flags += QString::number(MainTemplateRow.ModifyFlag(cell));
+  }
+  return flags;
+}
+
+QString OnlyFlag(int cell) {
+  QString flags(engine::kCellCount, QLatin1Char('0'));
+  flags[cell - 1] = QLatin1Char('1');
+  return flags;
+}
+
+void TypeInto(QLineEdit* field, const QString& text) {
+  field->clear();
+  QTest::keyClicks(field, text);
+}
+
+// The designed controls of a window in focus-chain order, starting from `first`.
+QStringList TabOrder(QWidget* first, const QStringList& names) {
+  QStringList order;
+  QWidget* widget = first;
+  do {
+    if (names.contains(widget->objectName()) && !order.contains(widget->objectName())) {
+      order << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != first);
+  return order;
+}
+
+const QString kStartPrompt = "請直接在要作修改的格子上按一下滑鼠左鍵";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<ErrorBox>* boxes_ = nullptr;
+
+  // The worked example typed in: ITEM, 5, -A memorized, cell 2 selected, "+" by 3, count 3.
+  void EnterWorkedExample() {
+    QTest::keyClicks(Form1->Edit1, "ITEM");
+    QTest::keyClicks(Form1->Edit2, "5");
+    QTest::keyClicks(Form1->Edit3, "-A");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+    TypeInto(Form1->Edit20, "+");
+    TypeInto(Form1->Edit21, "3");
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTest::keyClicks(Form2->Edit1, "3");
+    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+  }
+
+ private slots:
+  void init() {
+    MainTemplateRow = engine::TemplateRow();
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    boxes_ = &RecordErrorBoxes();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  }
+
+  void cleanup() { Application->DestroyForms(); }
+
+  void window() {
+    QCOMPARE(Form1->windowTitle(), QString("Form1"));
+    QCOMPARE(Form1->pos(), QPoint(192, 107));
+    QCOMPARE(Form1->size(), QSize(728, 377));
+    QVERIFY(Form1->windowFlags() & Qt::Window);
+    QVERIFY(!(Form1->windowFlags() & Qt::FramelessWindowHint));
+    QCOMPARE(Form1->ClientArea()->palette().color(QPalette::Window),
+             SystemColor(TColor::clMenuHighlight));
+    QCOMPARE(Form1->font().pixelSize(), 11);
+    QVERIFY(!Form1->windowIcon().isNull());
+    // The template row starts with no selected cell.
+    QCOMPARE(Flags(), QString(18, QLatin1Char('0')));
+  }
+
+  void layout_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QString>("text");
+    const QString none;
+    // Name, kind, bounds and initial text of every control, in tab order.
+    const struct {
+      const char* name;
+      const char* kind;
+      QRect bounds;
+      QString text;
+    } controls[] = {
+        {"Edit1", "TEdit", {0, 8, 121, 19}, none},
+        {"Edit3", "TEdit", {240, 8, 121, 19}, none},
+        {"Edit4", "TEdit", {360, 8, 121, 19}, none},
+        {"Edit5", "TEdit", {480, 8, 121, 19}, none},
+        {"Edit6", "TEdit", {599, 8, 121, 19}, none},
+        {"Edit7", "TEdit", {0, 40, 121, 19}, none},
+        {"Edit8", "TEdit", {120, 40, 121, 19}, none},
+        {"Edit9", "TEdit", {240, 40, 121, 19}, none},
+        {"Edit10", "TEdit", {360, 40, 121, 19}, none},
+        {"Edit11", "TEdit", {480, 40, 121, 19}, none},
+        {"Edit12", "TEdit", {599, 40, 121, 19}, none},
+        {"Edit13", "TEdit", {0, 72, 121, 19}, none},
+        {"Edit14", "TEdit", {120, 72, 121, 19}, none},
+        {"Edit16", "TEdit", {360, 72, 121, 19}, none},
+        {"Edit17", "TEdit", {480, 72, 121, 19}, none},
+        {"Edit18", "TEdit", {599, 72, 121, 19}, none},
+        {"Button1", "TButton", {0, 104, 129, 25}, "記憶"},
+        {"Edit2", "TEdit", {120, 8, 121, 19}, none},
+        {"Edit15", "TEdit", {240, 72, 121, 19}, none},
+        {"Memo1", "TMemo", {0, 168, 721, 209}, none},
+        {"Button2", "TButton", {152, 104, 129, 25}, "設定輸出倍數"},
+        {"Button4", "TButton", {296, 104, 129, 25}, "輸出"},
+        {"Button5", "TButton", {448, 104, 129, 25}, "儲存"},
+        {"Button6", "TButton", {592, 104, 129, 25}, "結束程式"},
+        {"Edit19", "TEdit", {0, 144, 313, 19}, kStartPrompt},
+        {"Edit20", "TEdit", {320, 144, 209, 19}, "在此輸入運算符號"},
+        {"Edit21", "TEdit", {536, 144, 185, 19}, "此輸入值"},
+    };
+    for (const auto& control : controls) {
+      QTest::newRow(control.name) << control.kind << control.bounds << control.text;
+    }
+  }
+
+  void layout() {
+    QFETCH(QString, kind);
+    QFETCH(QRect, bounds);
+    QFETCH(QString, text);
+    const QString name = QTest::currentDataTag();
+    auto* control = Form1->ClientArea()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), bounds);
+    QVERIFY(control->isEnabled());
+    QVERIFY(control->focusPolicy() & Qt::TabFocus);
+    if (kind == "TEdit") {
+      auto* edit = dynamic_cast<TEdit*>(control);
+      QVERIFY(edit);
+      QCOMPARE(edit->text(), text);
+      QVERIFY(!edit->isReadOnly());
+      QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    } else if (kind == "TButton") {
+      auto* button = dynamic_cast<TButton*>(control);
+      QVERIFY(button);
+      QCOMPARE(button->text(), text);
+      QVERIFY(!button->isDefault());
+      QVERIFY(!button->autoDefault());
+    } else {
+      auto* memo = dynamic_cast<TMemo*>(control);
+      QVERIFY(memo);
+      QCOMPARE(memo->toPlainText(), text);
+      QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+      QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      QVERIFY(memo->tabChangesFocus());
+    }
+  }
+
+  void tabOrder() {
+    const QStringList expected{"Edit1",  "Edit3",  "Edit4",   "Edit5",   "Edit6",   "Edit7",
+                               "Edit8",  "Edit9",  "Edit10",  "Edit11",  "Edit12",  "Edit13",
+                               "Edit14", "Edit16", "Edit17",  "Edit18",  "Button1", "Edit2",
+                               "Edit15", "Memo1",  "Button2", "Button4", "Button5", "Button6",
+                               "Edit19", "Edit20", "Edit21"};
+    QCOMPARE(TabOrder(Form1->Edit1, expected), expected);
+  }
+
+  void roadOfOneSeries() {
+    EnterWorkedExample();
+    QCOMPARE(Form1->Edit19->text(), QString("5"));
+    QVERIFY(Form2->isHidden());
+
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+
+    QCOMPARE(Form1->Memo1->toPlainText(), QString("ITEM8-A\nITEM11-A\nITEM14-A\n"));
+    QCOMPARE(MainTemplateRow.MemorizedText(2), "14");
+    QVERIFY(boxes_->empty());
+    // The caret stands at the end of the added text.
+    QCOMPARE(Form1->Memo1->textCursor().position(), Form1->Memo1->document()->characterCount() - 1);
+
+    // Again: the start field still holds 5, so the same three lines follow.
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(),
+             QString("ITEM8-A\nITEM11-A\nITEM14-A\nITEM8-A\nITEM11-A\nITEM14-A\n"));
+  }
+
+  void linesFollowWhatTheUserTypedInTheList() {
+    EnterWorkedExample();
+    QTest::keyClicks(Form1->Memo1, "typed");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString("typed\nITEM8-A\nITEM11-A\nITEM14-A"));
+  }
+
+  void mousePressSelectsCell_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers();
+    QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers();
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::KeyboardModifiers();
+    QTest::newRow("shift left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("ctrl alt right")
+        << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier);
+  }
+
+  void mousePressSelectsCell() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Form1->Edit4->setText("four");
+    QTest::mouseClick(Form1->Edit4, Qt::LeftButton);
+    Form1->Edit7->setText("seven");
+
+    QTest::mousePress(Form1->Edit7, button, modifiers);
+    QCOMPARE(Form1->Edit19->text(), QString("seven"));
+    QCOMPARE(Flags(), OnlyFlag(7));
+    QTest::mouseRelease(Form1->Edit7, button, modifiers);
+  }
+
+  void everyCellSelectsItself() {
+    for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+      Form1->Cell(cell)->setText(QString::number(cell * 7));
+      QTest::mouseClick(Form1->Cell(cell), Qt::LeftButton);
+      QCOMPARE(Form1->Edit19->text(), QString::number(cell * 7));
+      QCOMPARE(Flags(), OnlyFlag(cell));
+    }
+  }
+
+  void doubleClickSelectsOnBothPresses() {
+    int presses = 0;
+    const TMouseEvent select = Form1->Edit9->OnMouseDown;
+    Form1->Edit9->OnMouseDown = [&](QObject* sender, Qt::MouseButton button,
+                                    Qt::KeyboardModifiers shift, int x, int y) {
+      ++presses;
+      select(sender, button, shift, x, y);
+    };
+    Form1->Edit9->setText("nine");
+    // Through the window, so that the toolkit itself turns the second press into a double click.
+    const QPoint centre = Form1->Edit9->mapTo(Form1, Form1->Edit9->rect().center());
+    QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(presses, 2);
+    QCOMPARE(Form1->Edit19->text(), QString("nine"));
+    QCOMPARE(Flags(), OnlyFlag(9));
+  }
+
+  void keyboardFocusSelectsNothing() {
+    Form1->Edit1->setText("one");
+    Form1->Edit3->setText("three");
+    Form1->activateWindow();
+    Form1->Edit1->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Form1->Edit1, Qt::Key_Tab);
+    QVERIFY(Form1->Edit3->hasFocus());
+    QTest::keyClicks(Form1->Edit3, "3");
+    QCOMPARE(Form1->Edit19->text(), kStartPrompt);
+    QCOMPARE(Flags(), QString(18, QLatin1Char('0')));
+  }
+
+  void pressOutsideTheCellsSelectsNothing() {
+    for (QWidget* field : std::initializer_list<QWidget*>{Form1->Edit19, Form1->Edit20,
+                                                          Form1->Edit21, Form1->Memo1}) {
+      QTest::mouseClick(field, Qt::LeftButton);
+    }
+    QCOMPARE(Flags(), QString(18, QLatin1Char('0')));
+  }
+
+  void selectionTakesTheEditedTextAndMemorizeTheStoredOne() {
+    Form1->Edit5->setText("before");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    Form1->Edit5->setText("after");
+    QTest::mouseClick(Form1->Edit5, Qt::RightButton);
+    QCOMPARE(Form1->Edit19->text(), QString("after"));
+    QCOMPARE(MainTemplateRow.MemorizedText(5), "before");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(MainTemplateRow.MemorizedText(5), "after");
+  }
+
+  void saveButtonDoesNothing() {
+    EnterWorkedExample();
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(Form1->Edit19->text(), QString("5"));
+    QCOMPARE(MainTemplateRow.MemorizedText(2), "5");
+    QCOMPARE(Flags(), OnlyFlag(2));
+    QVERIFY(Form1->isVisible());
+    QVERIFY(boxes_->empty());
+  }
+
+  void spaceAndEnterClickAFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("enter") << int(Qt::Key_Enter);
+  }
+
+  void spaceAndEnterClickAFocusedButton() {
+    QFETCH(int, key);
+    Form1->Edit1->setText("kept");
+    Form1->activateWindow();
+    Form1->Button1->setFocus();
+    QTest::keyClick(Form1->Button1, Qt::Key(key));
+    QCOMPARE(MainTemplateRow.MemorizedText(1), "kept");
+  }
+
+  void enterInAFieldClicksNoButton() {
+    Form1->Edit1->setText("not memorized");
+    QSignalSpy clicks(Form1->Button1, &QPushButton::clicked);
+    Form1->activateWindow();
+    Form1->Edit1->setFocus();
+    QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+    QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
+    QCOMPARE(MainTemplateRow.MemorizedText(1), "");
+    QCOMPARE(clicks.count(), 0);
+  }
+
+  void tabLeavesTheOutputList() {
+    Form1->activateWindow();
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_Tab);
+    QVERIFY(Form1->Button2->hasFocus());
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+  }
+
+  void operatorPromptAddsNoLineAndNoMessage() {
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QVERIFY(boxes_->empty());
+  }
+
+  void emptyCountIsReported() {
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton);
+    TypeInto(Form1->Edit19, "1");
+    TypeInto(Form1->Edit20, "+");
+    TypeInto(Form1->Edit21, "1");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, QString("'' is not a valid integer value."));
+    QCOMPARE(boxes_->front().caption, Application->Title());
+    QCOMPARE(boxes_->front().icon, QMessageBox::Critical);
+    QCOMPARE(boxes_->front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    // The window goes on: a second press runs the handler again from the start.
+    TypeInto(Form2->Edit1, "2");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString("2\n3\n"));
+  }
+
+  void startPromptIsReportedQuoted() {
+    TypeInto(Form1->Edit20, "*");
+    TypeInto(Form1->Edit21, "2");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, "'" + kStartPrompt + "' is not a valid integer value.");
+  }
+
+  void divisionByZeroIsReported() {
+    TypeInto(Form1->Edit19, "5");
+    TypeInto(Form1->Edit20, "/");
+    TypeInto(Form1->Edit21, "0");
+    TypeInto(Form2->Edit1, "3");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, QString("Division by zero."));
+    QCOMPARE(Form1->Memo1->toPlainText(), QString());
+  }
+
+  void manyLinesArriveInOrder() {
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton);
+    TypeInto(Form1->Edit19, "0");
+    TypeInto(Form1->Edit20, "+");
+    TypeInto(Form1->Edit21, "1");
+    TypeInto(Form2->Edit1, "200000");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    const QTextDocument* document = Form1->Memo1->document();
+    QCOMPARE(document->blockCount(), 200001);
+    QCOMPARE(document->findBlockByNumber(0).text(), QString("1"));
+    QCOMPARE(document->findBlockByNumber(123456).text(), QString("123457"));
+    QCOMPARE(document->findBlockByNumber(199999).text(), QString("200000"));
+    QCOMPARE(document->lastBlock().text(), QString());
+  }
+
+  void scrollBarsAppearWithoutMovingControls() {
+    auto* scrollArea = Form1->findChild<QScrollArea*>();
+    QVERIFY(scrollArea);
+    QVERIFY(!scrollArea->horizontalScrollBar()->isVisible());
+    QVERIFY(!scrollArea->verticalScrollBar()->isVisible());
+
+    Form1->resize(600, 300);
+    QTRY_VERIFY(scrollArea->horizontalScrollBar()->isVisible());
+    QVERIFY(scrollArea->verticalScrollBar()->isVisible());
+    QCOMPARE(Form1->Memo1->geometry(), QRect(0, 168, 721, 209));
+    QCOMPARE(Form1->Edit6->geometry(), QRect(599, 8, 121, 19));
+  }
+};
+
+SERIESGEN_UI_TEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,27 @@
+// Starts the real program, lets it run, and asks it to end as the desktop session does: it must
+// be running until then and end with the exit code 0.
+#include <QProcess>
+#include <QTest>
+
+class SmokeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsRunsAndEndsWithZero() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(SERIESGEN_EXECUTABLE, {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(!program.waitForFinished(1500), qPrintable(program.readAllStandardError()));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(SmokeTest)
+#include "smoke_test.moc"
