@@ -79,9 +79,10 @@ void TMemo::AppendLines(const QString& lines) {
   ensureCursorVisible();
 }
 
-TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds) : QWidget(parent) {
+TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds, TColor color)
+    : QWidget(parent) {
   Place(this, name, bounds);
-  setAutoFillBackground(true);
+  PaintBackground(this, color);
 }
 
 void TPanel::paintEvent(QPaintEvent*) {

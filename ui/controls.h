@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/system_colors.h"
+
 // Position and size in pixels within the parent's client area.
 struct TBounds {
   int left;
@@ -63,7 +65,7 @@ class TMemo : public QPlainTextEdit {
 // Panel with a raised outer and a lowered inner bevel, one pixel each, and no caption.
 class TPanel : public QWidget {
  public:
-  TPanel(QWidget* parent, const QString& name, TBounds bounds);
+  TPanel(QWidget* parent, const QString& name, TBounds bounds, TColor color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

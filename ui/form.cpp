@@ -18,21 +18,16 @@ QFont DesignedFont() {
 namespace {
 
 // Flat look: edit boxes and the memo get a thin single-line border instead of a sunken edge.
-QString FlatStyleSheet() {
+// A style sheet on the window takes the scrolled area's background out of the palette's hands,
+// so the area is coloured here as well.
+QString FormStyleSheet(TColor color) {
   const QString window = SystemColor(TColor::clWindow).name();
   const QString text = SystemColor(TColor::clWindowText).name();
   return QStringLiteral(
              "QLineEdit, QPlainTextEdit { border: 1px solid %1; background: %2; color: %1;"
-             " padding: 0px; }")
-      .arg(text, window);
-}
-
-void PaintBackground(QWidget* widget, TColor color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, SystemColor(color));
-  widget->setPalette(palette);
-  widget->setBackgroundRole(QPalette::Window);
-  widget->setAutoFillBackground(true);
+             " padding: 0px; }"
+             " #clientArea, QScrollArea#formScroller { background: %3; }")
+      .arg(text, window, SystemColor(color).name());
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
   setWindowFlags(flags);
   setWindowTitle(design.caption);
   setFont(DesignedFont());
-  setStyleSheet(FlatStyleSheet());
+  setStyleSheet(FormStyleSheet(design.color));
   PaintBackground(this, design.color);
   move(design.position);
   resize(design.clientSize);
@@ -53,8 +48,9 @@ TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PaintBackground(scrollArea_->viewport(), design.color);
+    scrollArea_->setObjectName("formScroller");
     clientArea_ = new QWidget;
+    clientArea_->setObjectName("clientArea");
     PaintBackground(clientArea_, design.color);
     scrollArea_->setWidget(clientArea_);
     auto* layout = new QVBoxLayout(this);

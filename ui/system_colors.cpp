@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 QColor SystemColor(TColor color) {
   const QPalette palette = QApplication::palette();
@@ -23,4 +24,12 @@ QColor SystemColor(TColor color) {
       return palette.color(QPalette::Active, QPalette::Text);
   }
   return {};
+}
+
+void PaintBackground(QWidget* widget, TColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, SystemColor(color));
+  widget->setPalette(palette);
+  widget->setBackgroundRole(QPalette::Window);
+  widget->setAutoFillBackground(true);
 }

@@ -28,8 +28,14 @@ class LineCountWindowTest : public QObject {
     QVERIFY(!Form2->isModal());
     QCOMPARE(Form2->pos(), QPoint(356, 279));
     QCOMPARE(Form2->size(), QSize(330, 37));
-    QCOMPARE(Form2->palette().color(QPalette::Window),
-             SystemColor(TColor::clGradientActiveCaption));
+    // The panel's face and the strips of window beside it share one colour.
+    const QImage picture = Form2->grab().toImage();
+    const QColor face = SystemColor(TColor::clGradientActiveCaption);
+    QCOMPARE(picture.pixel(325, 20), face.rgb());
+    QCOMPARE(picture.pixel(100, 35), face.rgb());
+    QCOMPARE(picture.pixel(318, 20), face.rgb());
+    // The raised outer bevel is light at the top left and dark at the bottom right.
+    QVERIFY(picture.pixelColor(0, 10).lightness() > picture.pixelColor(320, 10).lightness());
   }
 
   void layout_data() {

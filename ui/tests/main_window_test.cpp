@@ -89,6 +89,10 @@ class MainWindowTest : public QObject {
     QVERIFY(!(Form1->windowFlags() & Qt::FramelessWindowHint));
     QCOMPARE(Form1->ClientArea()->palette().color(QPalette::Window),
              SystemColor(TColor::clMenuHighlight));
+    // The background shows between the controls and beyond their right edge.
+    const QImage picture = Form1->grab().toImage();
+    QCOMPARE(picture.pixel(60, 33), SystemColor(TColor::clMenuHighlight).rgb());
+    QCOMPARE(picture.pixel(725, 50), SystemColor(TColor::clMenuHighlight).rgb());
     QCOMPARE(Form1->font().pixelSize(), 11);
     QVERIFY(!Form1->windowIcon().isNull());
     // The template row starts with no selected cell.

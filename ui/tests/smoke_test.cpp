@@ -7,12 +7,20 @@ class SmokeTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void startsRunsAndEndsWithZero_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList();
+    // The program takes no arguments: the toolkit's own options must not reach the toolkit.
+    QTest::newRow("toolkit options") << QStringList{"-platform", "no-such-platform", "-reverse"};
+  }
+
   void startsRunsAndEndsWithZero() {
+    QFETCH(QStringList, arguments);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
-    program.start(SERIESGEN_EXECUTABLE, {});
+    program.start(SERIESGEN_EXECUTABLE, arguments);
     QVERIFY(program.waitForStarted());
     QVERIFY2(!program.waitForFinished(1500), qPrintable(program.readAllStandardError()));
 
