@@ -49,6 +49,8 @@ TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scrollArea_->setObjectName("formScroller");
+    // The scroll bars are the window's own, not a control: it takes no keyboard focus.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     clientArea_ = new QWidget;
     clientArea_->setObjectName("clientArea");
     PaintBackground(clientArea_, design.color);

@@ -70,6 +70,8 @@ class LineCountWindowTest : public QObject {
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QVERIFY(Form2->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form2->Edit1));
+    QVERIFY(!Form2->windowIcon().isNull());
     QTest::keyClicks(Form2->Edit1, " 12a");
 
     QTest::mouseClick(Form2->Button1, Qt::LeftButton);

@@ -95,6 +95,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(picture.pixel(725, 50), SystemColor(TColor::clMenuHighlight).rgb());
     QCOMPARE(Form1->font().pixelSize(), 11);
     QVERIFY(!Form1->windowIcon().isNull());
+    // On first activation the keyboard focus goes to the first control in tab order.
+    Form1->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit1));
     // The template row starts with no selected cell.
     QCOMPARE(Flags(), QString(18, QLatin1Char('0')));
   }
