@@ -1,15 +1,33 @@
 #include "ui/controls.h"
 
 #include <qdrawutil.h>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
+#include <limits>
 
 #include "ui/application.h"
 
 namespace {
+
+// Wrapping at word boundaries takes the toolkit time quadratic in the length of a word: minutes
+// for a megabyte line. Once a line this long arrives, the memo wraps anywhere instead.
+constexpr qsizetype kLongestLineWrappedAtWords = 10000;
+
+qsizetype LongestLine(const QString& lines) {
+  qsizetype longest = 0;
+  qsizetype begin = 0;
+  for (qsizetype end = lines.indexOf(QLatin1Char('\n')); end >= 0;
+       end = lines.indexOf(QLatin1Char('\n'), begin)) {
+    longest = std::max(longest, end - begin);
+    begin = end + 1;
+  }
+  return std::max(longest, lines.size() - begin);
+}
 
 void Place(QWidget* control, const QString& name, TBounds bounds) {
   control->setObjectName(name);
@@ -19,8 +37,11 @@ void Place(QWidget* control, const QString& name, TBounds bounds) {
 }  // namespace
 
 TEdit::TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text)
-    : QLineEdit(text, parent) {
+    : QLineEdit(parent) {
   Place(this, name, bounds);
+  // No length limit: the toolkit's default would cut texts at 32767 characters.
+  setMaxLength(std::numeric_limits<int>::max());
+  setText(text);
   setCursorPosition(0);
 }
 
@@ -72,6 +93,10 @@ TMemo::TMemo(QWidget* parent, const QString& name, TBounds bounds) : QPlainTextE
 void TMemo::AppendLines(const QString& lines) {
   // The last block is empty exactly when the content is empty or ends with a line break.
   const bool lastLineOpen = !document()->lastBlock().text().isEmpty();
+  if (wordWrapMode() != QTextOption::WrapAnywhere &&
+      LongestLine(lines) + document()->lastBlock().length() > kLongestLineWrappedAtWords) {
+    setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(lastLineOpen ? QLatin1Char('\n') + lines : lines + QLatin1Char('\n'));

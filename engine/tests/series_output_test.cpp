@@ -272,6 +272,26 @@ TEST_F(SeriesOutputTest, AChangedStepAndCountTakeEffectAtTheirNextRead) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"1", "101", "201"}));
 }
 
+TEST_F(SeriesOutputTest, MegabyteTextsInCellsAndFields) {
+  const std::string megabyte(1 << 20, 'm');
+  fields.Cell(1) = megabyte;
+  fields.Cell(18) = megabyte;
+  Prepare(9, "+", "1", std::string(1 << 20, ' ') + "3");
+  fields.start = std::string(1 << 20, ' ') + "7";
+
+  OutputSeries(row, fields);
+
+  EXPECT_EQ(Lines(), (std::vector<std::string>{megabyte + "8" + megabyte, megabyte + "9" + megabyte,
+                                               megabyte + "10" + megabyte}));
+  fields.start = megabyte;
+  try {
+    OutputSeries(row, fields);
+    FAIL() << "no failure";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(error.Message(), "'" + megabyte + "' is not a valid integer value");
+  }
+}
+
 TEST_F(SeriesOutputTest, RunningOutOfMemoryKeepsTheLinesAlreadyAppended) {
   Prepare(1, "+", "1", "5");
   fields.start = "0";

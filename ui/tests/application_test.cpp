@@ -1,6 +1,8 @@
 // The application shell: the title, the error box and its text, failures in handlers and at
 // start-up, the show state, and the end of the run.
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <new>
@@ -242,6 +244,24 @@ class ApplicationTest : public QObject {
     // Once the box is closed the window responds again.
     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, memorizeButton);
     QCOMPARE(MainTemplateRow.MemorizedText(1), "typed");
+  }
+
+  void aLongMessageIsShownWholeInABoxThatFitsTheScreen() {
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    const std::string megabyte(1 << 20, 'z');
+    QString shown;
+    QSize boxSize;
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (auto* view = box->findChild<QPlainTextEdit*>("errorText")) shown = view->toPlainText();
+      boxSize = box->size();
+      box->button(QMessageBox::Ok)->click();
+    });
+    Application->HandleEvent([&] { throw engine::EConvertError(megabyte); });
+    QCOMPARE(shown, QString::fromStdString(megabyte) + ".");
+    QVERIFY(boxSize.height() <= QApplication::primaryScreen()->availableGeometry().height());
+    QVERIFY(boxSize.width() <= QApplication::primaryScreen()->availableGeometry().width());
   }
 
   void theBoxShowsMarkupAsPlainText() {

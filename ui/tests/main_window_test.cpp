@@ -199,6 +199,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->Memo1->toPlainText(), QString("ITEM8-A\nITEM11-A\nITEM14-A\n"));
     QCOMPARE(MainTemplateRow.MemorizedText(2), "14");
     QVERIFY(boxes_->empty());
+    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The caret stands at the end of the added text.
     QCOMPARE(Form1->Memo1->textCursor().position(), Form1->Memo1->document()->characterCount() - 1);
 
@@ -401,6 +402,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(document->findBlockByNumber(123456).text(), QString("123457"));
     QCOMPARE(document->findBlockByNumber(199999).text(), QString("200000"));
     QCOMPARE(document->lastBlock().text(), QString());
+  }
+
+  void megabyteTexts() {
+    const QString megabyte(1 << 20, QLatin1Char('m'));
+    Form1->Edit1->setText(megabyte);
+    Form1->Edit3->setText(megabyte);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(MainTemplateRow.MemorizedText(1).size(), size_t(1 << 20));
+
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton);
+    QCOMPARE(Form1->Edit19->text(), megabyte);
+    TypeInto(Form1->Edit20, "+");
+    TypeInto(Form1->Edit21, "1");
+    TypeInto(Form2->Edit1, "2");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, "'" + megabyte + "' is not a valid integer value.");
+
+    Form1->Edit19->setText(QString(1 << 20, QLatin1Char(' ')) + "41");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Memo1->toPlainText(), "42" + megabyte + "\n43" + megabyte + "\n");
+    // Lines this long are wrapped anywhere, not at word boundaries.
+    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
   }
 
   void scrollBarsAppearWithoutMovingControls() {
