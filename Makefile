@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all setup configure build test run bench asan-test clean
+.PHONY: all setup configure build test run bench asan-test fuzz clean
 
 all: build
 
@@ -26,6 +26,13 @@ bench: build
 
 asan-test:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# FUZZ_SECONDS bounds each target's run.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@test -f build-fuzz/build.ninja || cmake --preset fuzz
+	@cmake --build --preset fuzz
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-*

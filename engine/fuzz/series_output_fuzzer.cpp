@@ -1,0 +1,157 @@
+// Fuzzes series output over fields in memory against a small reference computation of its own:
+// the series in 64-bit arithmetic wrapped to 32 bits, the lines joined by hand, the append rule
+// and the order of failures. Output list, memorized texts and the failure must all agree.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <typeinfo>
+
+#include "engine/failures.h"
+#include "engine/integer_text.h"
+#include "engine/memory_fields.h"
+#include "engine/series_output.h"
+
+namespace {
+
+constexpr int kLargestCount = 64;
+
+struct Outcome {
+  std::string output;
+  std::array<std::string, engine::kCellCount> memorized;
+  std::string failureClass;
+  std::string failureMessage;
+};
+
+struct Failure {
+  std::string failureClass;
+  std::string message;
+};
+
+std::int32_t Wrap(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+std::int32_t Apply(char op, std::int32_t left, std::int32_t right) {
+  switch (op) {
+    case '+':
+      return Wrap(std::int64_t{left} + right);
+    case '-':
+      return Wrap(std::int64_t{left} - right);
+    case '*':
+      return Wrap(std::int64_t{left} * right);
+    default:
+      if (right == 0) throw Failure{typeid(engine::EDivByZero).name(), "Division by zero"};
+      if (left == std::numeric_limits<std::int32_t>::min() && right == -1) {
+        throw Failure{typeid(engine::EIntOverflow).name(), "Integer overflow"};
+      }
+      return left / right;
+  }
+}
+
+std::int32_t Convert(const std::string& text) {
+  try {
+    return engine::TextToInteger(text);
+  } catch (const engine::EConvertError& error) {
+    throw Failure{typeid(engine::EConvertError).name(), error.Message()};
+  }
+}
+
+void Append(std::string& output, const std::string& line) {
+  if (output.empty() || (output.size() >= 2 && output.compare(output.size() - 2, 2, "\r\n") == 0)) {
+    output += line + "\r\n";
+  } else {
+    output += "\r\n" + line;
+  }
+}
+
+Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selected) {
+  const std::string& op = fields.operatorText;
+  if (op != "+" && op != "-" && op != "*" && op != "/") return outcome;
+  try {
+    const std::int32_t start = Convert(fields.start);
+    const std::int32_t step = Convert(fields.step);
+    std::int32_t current = Apply(op[0], start, step);
+    const std::int32_t count = Convert(fields.count);
+    for (std::int32_t pass = 0; pass < count; ++pass) {
+      if (selected > 0) outcome.memorized[selected - 1] = std::to_string(current);
+      std::string line;
+      for (const std::string& text : outcome.memorized) line += text;
+      Append(outcome.output, line);
+      current = Apply(op[0], current, step);
+    }
+  } catch (const Failure& failure) {
+    outcome.failureClass = failure.failureClass;
+    outcome.failureMessage = failure.message;
+  }
+  return outcome;
+}
+
+std::string NumberOrText(FuzzedDataProvider& input, std::int32_t smallest, std::int32_t largest) {
+  if (input.ConsumeBool()) return input.ConsumeRandomLengthString(12);
+  return std::to_string(input.ConsumeIntegralInRange(smallest, largest));
+}
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  engine::MemoryFields fields;
+  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+    fields.Cell(cell) = input.ConsumeRandomLengthString(8);
+  }
+  const bool memorize = input.ConsumeBool();
+  const int selected = input.ConsumeIntegralInRange(0, engine::kCellCount);
+  static constexpr const char* kOperators[] = {"+", "-", "*", "/"};
+  fields.operatorText = input.ConsumeBool() ? kOperators[input.ConsumeIntegralInRange(0, 3)]
+                                            : input.ConsumeRandomLengthString(3);
+  fields.step = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
+  fields.count = NumberOrText(input, -3, kLargestCount);
+  if (input.ConsumeBool()) fields.output = "typed";
+  const std::string startText = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max());
+
+  // Keep each run small: a count typed as text may be far larger than the series needs.
+  try {
+    if (engine::TextToInteger(fields.count) > kLargestCount) return -1;
+  } catch (const engine::EConvertError&) {
+  }
+
+  engine::TemplateRow row;
+  Outcome before;
+  if (memorize) {
+    row.Memorize(fields);
+    for (int cell = 1; cell <= engine::kCellCount; ++cell)
+      before.memorized[cell - 1] = fields.Cell(cell);
+  }
+  if (selected > 0) row.SelectCell(selected, fields);
+  fields.start = startText;
+  before.output = fields.output;
+  const Outcome expected = Reference(fields, before, selected);
+
+  Outcome actual;
+  try {
+    engine::OutputSeries(row, fields);
+  } catch (const engine::Exception& failure) {
+    actual.failureClass = typeid(failure).name();
+    actual.failureMessage = failure.Message();
+  }
+  actual.output = fields.output;
+  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+    actual.memorized[cell - 1] = row.MemorizedText(cell);
+  }
+
+  Check(actual.output == expected.output);
+  Check(actual.memorized == expected.memorized);
+  Check(actual.failureClass == expected.failureClass);
+  Check(actual.failureMessage == expected.failureMessage);
+  return 0;
+}
