@@ -76,5 +76,11 @@ void TForm::FitScrollRangeToControls() {
 
 void TForm::closeEvent(QCloseEvent* event) {
   event->accept();
-  if (Application && Application->MainForm() == this) Application->Terminate();
+  QWidget* mainForm = Application ? Application->MainForm() : nullptr;
+  if (mainForm == this) {
+    Application->Terminate();
+  } else if (mainForm && isActiveWindow()) {
+    // Activation passes to the main window, whatever the window manager would choose.
+    mainForm->activateWindow();
+  }
 }

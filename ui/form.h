@@ -32,7 +32,8 @@ class TForm : public QWidget {
   // Sizes the scrolled client area to the right and bottom edges of the controls.
   void FitScrollRangeToControls();
 
-  // Closing hides the window; closing the application's main window ends the run instead.
+  // Closing hides the window and gives the activation to the main window; closing the
+  // application's main window ends the run instead.
   void closeEvent(QCloseEvent* event) override;
 
  private:

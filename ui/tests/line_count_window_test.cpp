@@ -77,6 +77,7 @@ class LineCountWindowTest : public QObject {
     QTest::mouseClick(Form2->Button1, Qt::LeftButton);
     QVERIFY(Form2->isHidden());
     QCOMPARE(Form2->Edit1->text(), QString(" 12a"));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form1));
 
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QVERIFY(Form2->isVisible());
