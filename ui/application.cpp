@@ -29,8 +29,26 @@ QString MessageOf(const std::exception_ptr& failure) {
 
 }  // namespace
 
+// The toolkit's application, with the handling of every event of every window guarded: a
+// failure that escapes it ends that event's handling and is shown in the error box.
+class GuardedToolkit : public QApplication {
+ public:
+  GuardedToolkit(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      if (Application) Application->ShowException(std::current_exception());
+      return true;
+    }
+  }
+};
+
 TApplication::TApplication(const char* programName)
-    : programName_(programName), argv_{programName_.data(), nullptr}, toolkit_(argc_, argv_) {
+    : programName_(programName),
+      argv_{programName_.data(), nullptr},
+      toolkit_(std::make_unique<GuardedToolkit>(argc_, argv_)) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
@@ -80,7 +98,7 @@ void TApplication::SetErrorPresenter(std::unique_ptr<ErrorPresenter> presenter) 
   presenter_ = std::move(presenter);
 }
 
-void TApplication::ShowException(const std::exception_ptr& failure) {
+void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
   // Reporting must not fail in turn: when even the box cannot be built, the run goes on.
   try {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();

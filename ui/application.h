@@ -13,6 +13,8 @@
 
 #include "ui/error_box.h"
 
+class GuardedToolkit;
+
 class TApplication {
  public:
   // Only the program's name reaches the toolkit: the program takes no command-line arguments.
@@ -59,18 +61,20 @@ class TApplication {
 
   void SetErrorPresenter(std::unique_ptr<ErrorPresenter> presenter);
 
+  // Shows a failure in the error box: the message with a "." by the box's rule, the title as the
+  // caption, one OK button and the stop icon. The window that was active gets the focus back.
+  void ShowException(const std::exception_ptr& failure) noexcept;
+
  private:
   struct OwnedForm {
     QWidget* form;
     std::function<void()> clearReference;
   };
 
-  void ShowException(const std::exception_ptr& failure);
-
   std::string programName_;
   int argc_ = 1;
   char* argv_[2];
-  QApplication toolkit_;
+  std::unique_ptr<GuardedToolkit> toolkit_;
   QString title_;
   std::unique_ptr<ErrorPresenter> presenter_;
   std::vector<OwnedForm> forms_;

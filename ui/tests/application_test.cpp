@@ -124,6 +124,22 @@ class ApplicationTest : public QObject {
     QCOMPARE(boxes_->at(1).text, QString());
   }
 
+  void aFailureInAWindowsOwnEventHandlingIsReported() {
+    // A window whose own handling of an event fails, as the toolkit's code may when memory
+    // runs out: the failure is reported and the run goes on.
+    class FailingWindow : public QWidget {
+     protected:
+      bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::bad_alloc();
+        return QWidget::event(event);
+      }
+    } window;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&window, &event));
+    QCOMPARE(boxes_->size(), size_t(1));
+    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+  }
+
   void startUpCreatesTheWindowsInOrder() {
     QCOMPARE(Application->Execute([] {
       Application->CreateForm(Form1);
