@@ -53,6 +53,15 @@ TApplication::TApplication(const char* programName)
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
   presenter_ = std::make_unique<MessageBoxPresenter>();
+  // Installed before any window exists, so that a request that comes early still ends the run
+  // in order once the event loop takes it.
+  CloseOnTermination([this] {
+    if (QWidget* mainForm = MainForm()) {
+      mainForm->close();
+    } else {
+      Terminate();
+    }
+  });
 }
 
 TApplication::~TApplication() {
@@ -62,7 +71,6 @@ TApplication::~TApplication() {
 void TApplication::Run() {
   QWidget* mainForm = MainForm();
   if (!mainForm) return;
-  CloseOnTermination(mainForm);
   ShowInStartupState(mainForm, StartupShowState());
   QApplication::exec();
 }

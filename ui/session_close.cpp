@@ -2,9 +2,8 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QPointer>
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <csignal>
 
 namespace {
@@ -19,16 +18,17 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
-void CloseOnTermination(QWidget* mainForm) {
+void CloseOnTermination(std::function<void()> closeMainWindow) {
   if (terminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) {
     return;
   }
-  auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, mainForm);
-  QObject::connect(notifier, &QSocketNotifier::activated, mainForm,
-                   [form = QPointer<QWidget>(mainForm)] {
+  auto* notifier =
+      new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                   [close = std::move(closeMainWindow)] {
                      char byte;
                      [[maybe_unused]] const auto read = ::read(terminationPipe[0], &byte, 1);
-                     if (form) form->close();
+                     close();
                    });
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;

@@ -2,6 +2,7 @@
 // window, so the run ends as when the user closes it.
 #pragma once
 
-class QWidget;
+#include <functional>
 
-void CloseOnTermination(QWidget* mainForm);
+// From now on a SIGTERM runs `closeMainWindow` in the event loop instead of killing the process.
+void CloseOnTermination(std::function<void()> closeMainWindow);
