@@ -66,6 +66,7 @@ TApplication::TApplication(const char* programName)
 
 TApplication::~TApplication() {
   DestroyForms();
+  if (Application == this) Application = nullptr;
 }
 
 void TApplication::Run() {
