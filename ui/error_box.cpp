@@ -9,16 +9,21 @@ namespace {
 // would make the box taller than any screen and take seconds to lay out.
 constexpr qsizetype kLongText = 1024;
 
-// A read-only, scrolled view of the whole text, where the box's own label stands.
+// A read-only, scrolled view of the whole text, where the box's own label stands. Where the box
+// is not laid out on a grid the view has no place, and the label takes the text after all.
 void ShowTextScrolled(QMessageBox& messageBox, const QString& text) {
+  auto* grid = qobject_cast<QGridLayout*>(messageBox.layout());
+  if (!grid) {
+    messageBox.setText(text);
+    return;
+  }
   auto* view = new QPlainTextEdit(&messageBox);
   view->setObjectName("errorText");
   view->setReadOnly(true);
   view->setWordWrapMode(QTextOption::WrapAnywhere);
   view->setPlainText(text);
   view->setFixedSize(560, 240);
-  auto* grid = qobject_cast<QGridLayout*>(messageBox.layout());
-  if (grid) grid->addWidget(view, 0, 2);
+  grid->addWidget(view, 0, 2);
 }
 
 }  // namespace
