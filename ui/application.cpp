@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPointer>
 #include <new>

@@ -2,7 +2,6 @@
 // reports every failure of an event handler in the error box, and ends the run.
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <QWidget>
 #include <exception>

@@ -1,5 +1,6 @@
 // The application shell: the title, the error box and its text, failures in handlers and at
 // start-up, the show state, and the end of the run.
+#include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>

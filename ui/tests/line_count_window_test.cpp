@@ -1,4 +1,5 @@
 // The line-count window: its layout, showing and hiding, and the count it keeps.
+#include <QApplication>
 #include <QTest>
 
 #include "ui/Unit1.h"

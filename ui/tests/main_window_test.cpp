@@ -1,5 +1,6 @@
 // The main window driven through its real controls: layout, the road of one series, cell
 // selection by mouse, and what the buttons do.
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
