@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "engine/failures.h"
 #include "ui/application_title.h"
@@ -28,10 +30,42 @@ QString MessageOf(const std::exception_ptr& failure) {
   }
 }
 
+// The system's own failures are its exceptions and running out of memory, which stands for
+// EOutOfMemory; anything else comes from a library or from a fault of the program.
+bool IsForeign(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const engine::Exception&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+// What a failure says of itself, for whoever traces it.
+std::string DescriptionOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "a failure that is no std::exception";
+  }
+}
+
+void WriteToStandardError(const std::string& line) noexcept {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
-// The toolkit's application, with the handling of every event of every window guarded: a
-// failure that escapes it ends that event's handling and is shown in the error box.
+// The toolkit's application. A failure that reaches its delivery of an event has unwound through
+// the toolkit's frames, since every handler of ours runs inside DispatchEvent: that is a fault
+// of the program, and the run ends.
 class GuardedToolkit : public QApplication {
  public:
   GuardedToolkit(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -40,7 +74,12 @@ class GuardedToolkit : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (...) {
-      if (Application) Application->ShowException(std::current_exception());
+      if (Application) {
+        Application->ReportFault(std::current_exception());
+      } else {
+        WriteToStandardError("a failure reached the toolkit outside the run");
+        QCoreApplication::exit(0);
+      }
       return true;
     }
   }
@@ -72,7 +111,8 @@ TApplication::~TApplication() {
 
 void TApplication::Run() {
   QWidget* mainForm = MainForm();
-  if (!mainForm) return;
+  // A fault before the loop started must end the run as one inside it does.
+  if (!mainForm || faults_ > 0) return;
   ShowInStartupState(mainForm, StartupShowState());
   QApplication::exec();
 }
@@ -111,6 +151,10 @@ void TApplication::SetErrorPresenter(std::unique_ptr<ErrorPresenter> presenter) 
 void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
   // Reporting must not fail in turn: when even the box cannot be built, the run goes on.
   try {
+    if (faults_ > 0 || IsForeign(failure)) {
+      WriteToStandardError(title_.toStdString() + ": " + DescriptionOf(failure));
+    }
+    if (faults_ > 0) return;
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focusedControl = QApplication::focusWidget();
@@ -119,6 +163,16 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
     if (focusedControl) focusedControl->setFocus();
   } catch (...) {
   }
+}
+
+void TApplication::ReportFault(const std::exception_ptr& failure) noexcept {
+  ++faults_;
+  try {
+    WriteToStandardError(title_.toStdString() + ": fault: a failure unwound through the toolkit: " +
+                         DescriptionOf(failure) + "; the run ends");
+  } catch (...) {
+  }
+  Terminate();
 }
 
 void DispatchEvent(const std::function<void()>& handler) {

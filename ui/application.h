@@ -1,5 +1,10 @@
 // The application object of the run: it creates and owns the windows, runs the event loop,
 // reports every failure of an event handler in the error box, and ends the run.
+//
+// Failures are caught in one place: every call from the toolkit into our code runs through
+// DispatchEvent, so no failure of ours unwinds through the toolkit's frames. Whatever still
+// reaches the toolkit's delivery of an event is a fault of the program: it is written to standard
+// error and the run ends (see ReportFault), since the toolkit's state can no longer be trusted.
 #pragma once
 
 #include <QString>
@@ -41,14 +46,15 @@ class TApplication {
 
   QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().form; }
 
-  // Shows the main window and runs the event loop until the run is terminated.
+  // Shows the main window and runs the event loop until the run is terminated. After a fault
+  // (see ReportFault) it returns at once.
   void Run();
 
   // Asks the event loop to end; nothing is asked and nothing is saved.
   void Terminate();
 
-  // Runs an event handler. A failure that escapes it is shown in the error box and the run goes
-  // on; whatever the handler changed before it stays changed.
+  // Runs an event handler: the one guard of the system. A failure that escapes it is shown in the
+  // error box and the run goes on; whatever the handler changed before it stays changed.
   void HandleEvent(const std::function<void()>& handler) noexcept;
 
   // Runs the entry point's start-up; a failure that escapes it is shown in the error box, which
@@ -61,8 +67,18 @@ class TApplication {
   void SetErrorPresenter(std::unique_ptr<ErrorPresenter> presenter);
 
   // Shows a failure in the error box: the message with a "." by the box's rule, the title as the
-  // caption, one OK button and the stop icon. The window that was active gets the focus back.
+  // caption, one OK button and the stop icon. The window that was active gets the focus back. A
+  // failure that is not one of the system's exceptions is also written to standard error, so that
+  // it can be traced; after a fault nothing is shown, it is only written.
   void ShowException(const std::exception_ptr& failure) noexcept;
+
+  // A failure that unwound through the toolkit's own frames: written to standard error, and the
+  // event loop is left, so that the run ends in order (the windows destroyed, the exit code 0)
+  // without using any window on the toolkit's broken state.
+  void ReportFault(const std::exception_ptr& failure) noexcept;
+
+  // How many faults reached the toolkit's delivery of an event in this run.
+  int Faults() const { return faults_; }
 
  private:
   struct OwnedForm {
@@ -77,10 +93,12 @@ class TApplication {
   QString title_;
   std::unique_ptr<ErrorPresenter> presenter_;
   std::vector<OwnedForm> forms_;
+  int faults_ = 0;
 };
 
 // The one application object, for the whole run.
 extern TApplication* Application;
 
-// Runs an event handler of a control through the application's guard.
+// The guarded dispatch: every place where the toolkit calls into our code (the controls' events
+// and the event handlers of our own widgets) runs its work through it.
 void DispatchEvent(const std::function<void()>& handler);

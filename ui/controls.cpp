@@ -73,9 +73,11 @@ TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QSt
   });
 }
 
+// The toolkit's own handling stays outside the dispatch: a failure in it is a fault, not ours.
 void TButton::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       event->modifiers() == Qt::NoModifier) {
+    // The click raises OnClick through the dispatch.
     click();
     return;
   }
@@ -111,8 +113,10 @@ TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds, TColor colo
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QRect outer = rect();
-  qDrawShadePanel(&painter, outer, palette(), /*sunken=*/false, 1);
-  qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), /*sunken=*/true, 1);
+  DispatchEvent([this] {
+    QPainter painter(this);
+    const QRect outer = rect();
+    qDrawShadePanel(&painter, outer, palette(), /*sunken=*/false, 1);
+    qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), /*sunken=*/true, 1);
+  });
 }

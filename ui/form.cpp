@@ -76,11 +76,14 @@ void TForm::FitScrollRangeToControls() {
 
 void TForm::closeEvent(QCloseEvent* event) {
   event->accept();
-  QWidget* mainForm = Application ? Application->MainForm() : nullptr;
-  if (mainForm == this) {
-    Application->Terminate();
-  } else if (mainForm && isActiveWindow()) {
-    // Activation passes to the main window, whatever the window manager would choose.
-    mainForm->activateWindow();
-  }
+  if (!Application) return;
+  DispatchEvent([this] {
+    QWidget* mainForm = Application->MainForm();
+    if (mainForm == this) {
+      Application->Terminate();
+    } else if (mainForm && isActiveWindow()) {
+      // Activation passes to the main window, whatever the window manager would choose.
+      mainForm->activateWindow();
+    }
+  });
 }

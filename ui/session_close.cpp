@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "ui/application.h"
+
 namespace {
 
 // The signal handler may only write to a descriptor; the event loop reads the other end.
@@ -28,7 +30,7 @@ void CloseOnTermination(std::function<void()> closeMainWindow) {
                    [close = std::move(closeMainWindow)] {
                      char byte;
                      [[maybe_unused]] const auto read = ::read(terminationPipe[0], &byte, 1);
-                     close();
+                     DispatchEvent(close);
                    });
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;

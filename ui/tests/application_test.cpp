@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/failures.h"
 #include "ui/Unit1.h"
@@ -17,6 +19,35 @@
 #include "ui/tests/ui_test_support.h"
 
 Q_DECLARE_METATYPE(TShowState)
+
+namespace {
+
+// The ways the toolkit calls a control's handler.
+enum class Action { ClickButton, SpaceOnButton, EnterOnButton, PressCell, DoubleClickCell };
+
+// Failures that are not the system's own.
+constexpr int kLibraryOutOfRange = 0;
+constexpr int kRuntimeError = 1;
+constexpr int kNoException = 2;
+
+void RaiseForeignFailure(int failure) {
+  if (failure == kLibraryOutOfRange) (void)std::vector<int>().at(3);
+  if (failure == kRuntimeError) throw std::runtime_error("not one of ours");
+  throw 42;
+}
+
+// What a foreign failure says of itself, as the library words it.
+std::string ForeignFailureText(int failure) {
+  try {
+    RaiseForeignFailure(failure);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+  }
+  return {};
+}
+
+}  // namespace
 
 class ApplicationTest : public QObject {
   Q_OBJECT
@@ -117,28 +148,97 @@ class ApplicationTest : public QObject {
     QCOMPARE(boxes_->at(1).text, QString("Out of memory."));
   }
 
-  void aForeignFailureShowsAnEmptyBox() {
-    Application->HandleEvent([] { throw std::runtime_error("not one of ours"); });
-    Application->HandleEvent([] { throw 42; });
-    QCOMPARE(boxes_->size(), size_t(2));
-    QCOMPARE(boxes_->at(0).text, QString());
-    QCOMPARE(boxes_->at(1).text, QString());
+  void aForeignFailureShowsAnEmptyBoxAndItsTextOnStandardError_data() {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("written");
+    const std::string outOfRange = ForeignFailureText(kLibraryOutOfRange);
+    QTest::newRow("a library's out_of_range") << kLibraryOutOfRange << outOfRange.c_str();
+    QTest::newRow("runtime_error") << kRuntimeError << "not one of ours";
+    QTest::newRow("no std::exception") << kNoException << "a failure that is no std::exception";
   }
 
-  void aFailureInAWindowsOwnEventHandlingIsReported() {
-    // A window whose own handling of an event fails, as the toolkit's code may when memory
-    // runs out: the failure is reported and the run goes on.
-    class FailingWindow : public QWidget {
-     protected:
-      bool event(QEvent* event) override {
-        if (event->type() == QEvent::User) throw std::bad_alloc();
-        return QWidget::event(event);
-      }
-    } window;
-    QEvent event(QEvent::User);
-    QVERIFY(QCoreApplication::sendEvent(&window, &event));
+  void aForeignFailureShowsAnEmptyBoxAndItsTextOnStandardError() {
+    QFETCH(int, failure);
+    QFETCH(QString, written);
+    const StandardErrorCapture standardError;
+    Application->HandleEvent([failure] { RaiseForeignFailure(failure); });
     QCOMPARE(boxes_->size(), size_t(1));
-    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+    QCOMPARE(boxes_->front().text, QString());
+    QVERIFY2(standardError.Text().contains(Application->Title() + ": " + written),
+             qPrintable(standardError.Text()));
+  }
+
+  void theSystemsOwnFailuresAreNotWrittenOut_data() {
+    QTest::addColumn<int>("failure");
+    QTest::newRow("EConvertError") << 0;
+    QTest::newRow("EDivByZero") << 1;
+    QTest::newRow("bad_alloc, which stands for EOutOfMemory") << 2;
+  }
+
+  void theSystemsOwnFailuresAreNotWrittenOut() {
+    QFETCH(int, failure);
+    const StandardErrorCapture standardError;
+    Application->HandleEvent([failure] {
+      if (failure == 0) throw engine::EConvertError("'x' is not a valid integer value");
+      if (failure == 1) throw engine::EDivByZero();
+      throw std::bad_alloc();
+    });
+    QCOMPARE(boxes_->size(), size_t(1));
+    QVERIFY(!boxes_->front().text.isEmpty());
+    QCOMPARE(standardError.Text(), QString());
+  }
+
+  void aFailingHandlerIsReportedWithoutReachingTheToolkit_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("mouse click on a button") << int(Action::ClickButton) << 1;
+    QTest::newRow("Space on a button") << int(Action::SpaceOnButton) << 1;
+    QTest::newRow("Enter on a button") << int(Action::EnterOnButton) << 1;
+    QTest::newRow("mouse press in a cell") << int(Action::PressCell) << 1;
+    QTest::newRow("double click in a cell") << int(Action::DoubleClickCell) << 2;
+  }
+
+  void aFailingHandlerIsReportedWithoutReachingTheToolkit() {
+    QFETCH(int, action);
+    QFETCH(int, presses);
+    QVERIFY(StartWindows());
+    boxes_ = &RecordErrorBoxes();
+    const auto fail = [] { throw engine::EConvertError("'x' is not a valid integer value"); };
+    Form1->Button5->OnClick = [fail](QObject*) { fail(); };
+    Form1->Edit5->OnMouseDown = [fail](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+      fail();
+    };
+    const QPoint cell = Form1->Edit5->mapTo(Form1, Form1->Edit5->rect().center());
+    Form1->activateWindow();
+    switch (Action(action)) {
+      case Action::ClickButton:
+        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        break;
+      case Action::SpaceOnButton:
+        Form1->Button5->setFocus();
+        QTest::keyClick(Form1->Button5, Qt::Key_Space);
+        break;
+      case Action::EnterOnButton:
+        Form1->Button5->setFocus();
+        QTest::keyClick(Form1->Button5, Qt::Key_Return);
+        break;
+      case Action::PressCell:
+        QTest::mousePress(Form1->Edit5, Qt::LeftButton);
+        QTest::mouseRelease(Form1->Edit5, Qt::LeftButton);
+        break;
+      case Action::DoubleClickCell:
+        QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(Form1->windowHandle(), Qt::LeftButton, {}, cell);
+        break;
+    }
+    QCOMPARE(Application->Faults(), 0);
+    QCOMPARE(boxes_->size(), size_t(presses));
+    QCOMPARE(boxes_->back().text, QString("'x' is not a valid integer value."));
+    // The run goes on: the next event is handled as usual.
+    Form1->Edit1->setText("kept");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(MainTemplateRow.MemorizedText(1), "kept");
+    QCOMPARE(boxes_->size(), size_t(presses));
   }
 
   void startUpCreatesTheWindowsInOrder() {
@@ -154,15 +254,28 @@ class ApplicationTest : public QObject {
   }
 
   void aFailureAtStartUpIsShownOnceAndEndsTheRun() {
+    // A window whose construction fails, between the two of the start-up.
+    class UncreatableForm : public TForm {
+     public:
+      UncreatableForm()
+          : TForm({.caption = "Form3", .position = {}, .clientSize = {10, 10}, .color = {}}) {
+        throw engine::Exception("The line-count window could not be created");
+      }
+    };
+    UncreatableForm* uncreatable = nullptr;
     bool ran = false;
+    const LoopGuard guard;
     const int exitCode = Application->Execute([&] {
       Application->CreateForm(Form1);
-      throw engine::Exception("The line-count window could not be created");
+      Application->CreateForm(uncreatable);
       Application->CreateForm(Form2);
+      Application->Run();
       ran = true;
     });
     QCOMPARE(exitCode, 0);
     QVERIFY(!ran);
+    QVERIFY(!guard.Fired());
+    QVERIFY(uncreatable == nullptr);
     QVERIFY(Form2 == nullptr);
     QVERIFY(Form1->isHidden());
     QCOMPARE(boxes_->size(), size_t(1));
@@ -189,15 +302,11 @@ class ApplicationTest : public QObject {
         Form1->close();
       }
     });
-    // A guard, should the run not end: the test then fails instead of hanging.
-    bool endedByGuard = false;
-    QTimer::singleShot(10000, [&] {
-      endedByGuard = true;
-      QCoreApplication::exit(1);
-    });
+    // Should the run not end, the test fails instead of hanging.
+    const LoopGuard guard;
     Application->Run();
     QVERIFY(countWindowWasShown);
-    QVERIFY(!endedByGuard);
+    QVERIFY(!guard.Fired());
     QVERIFY(boxes_->empty());
   }
 
@@ -236,8 +345,8 @@ class ApplicationTest : public QObject {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::WindowModality modality = Qt::NonModal;
     bool blocked = false;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalWindowCloser closer([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
       if (!box) return;
       caption = box->windowTitle();
       text = box->text();
@@ -251,6 +360,7 @@ class ApplicationTest : public QObject {
     MainTemplateRow = engine::TemplateRow();
     Application->HandleEvent([] { throw engine::EDivByZero(); });
 
+    QVERIFY(closer.Came());
     QCOMPARE(caption, Application->Title());
     QCOMPARE(text, QString("Division by zero."));
     QCOMPARE(icon, QMessageBox::Critical);
@@ -268,14 +378,15 @@ class ApplicationTest : public QObject {
     const std::string megabyte(1 << 20, 'z');
     QString shown;
     QSize boxSize;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalWindowCloser closer([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
       if (!box) return;
       if (auto* view = box->findChild<QPlainTextEdit*>("errorText")) shown = view->toPlainText();
       boxSize = box->size();
       box->button(QMessageBox::Ok)->click();
     });
     Application->HandleEvent([&] { throw engine::EConvertError(megabyte); });
+    QVERIFY(closer.Came());
     QCOMPARE(shown, QString::fromStdString(megabyte) + ".");
     QVERIFY(boxSize.height() <= QApplication::primaryScreen()->availableGeometry().height());
     QVERIFY(boxSize.width() <= QApplication::primaryScreen()->availableGeometry().width());
@@ -284,14 +395,15 @@ class ApplicationTest : public QObject {
   void theBoxShowsMarkupAsPlainText() {
     Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
     Qt::TextFormat format = Qt::RichText;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalWindowCloser closer([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
       if (!box) return;
       format = box->textFormat();
       box->button(QMessageBox::Ok)->click();
     });
     Application->HandleEvent(
         [] { throw engine::EConvertError("'<b>1</b>' is not a valid integer value"); });
+    QVERIFY(closer.Came());
     QCOMPARE(format, Qt::PlainText);
   }
 };

@@ -1,5 +1,6 @@
 // The line-count window: its layout, showing and hiding, and the count it keeps.
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include "ui/Unit1.h"
@@ -10,15 +11,9 @@ class LineCountWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    RecordErrorBoxes();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-  }
+  void init() { QVERIFY(StartWindows()); }
 
-  void cleanup() { Application->DestroyForms(); }
+  void cleanup() { EndWindows(); }
 
   void window() {
     QVERIFY(Form2->isHidden());
@@ -110,10 +105,14 @@ class LineCountWindowTest : public QObject {
   void aCloseRequestOnlyHidesIt() {
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTest::keyClicks(Form2->Edit1, "4");
-    QVERIFY(Form2->close());
-    QVERIFY(Form2->isHidden());
-    QVERIFY(Form2 != nullptr);
-    QCOMPARE(Form2->Edit1->text(), QString("4"));
+    const QPointer<TForm2> window = Form2;
+    QVERIFY(window->close());
+    // A window deleted on close would go with the deferred deletions.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window);
+    QCOMPARE(Form2, window.data());
+    QVERIFY(window->isHidden());
+    QCOMPARE(window->Edit1->text(), QString("4"));
   }
 
   void theCountIsReadWhileHidden() {

@@ -72,15 +72,11 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    MainTemplateRow = engine::TemplateRow();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
+    QVERIFY(StartWindows());
     boxes_ = &RecordErrorBoxes();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
   }
 
-  void cleanup() { Application->DestroyForms(); }
+  void cleanup() { EndWindows(); }
 
   void window() {
     QCOMPARE(Form1->windowTitle(), QString("Form1"));
