@@ -60,7 +60,10 @@ class EOutOfMemory : public EHeapException {
 };
 
 // Runs an operation that builds texts, so that running out of memory reaches the caller as
-// EOutOfMemory rather than as the library's std::bad_alloc.
+// EOutOfMemory rather than as the library's std::bad_alloc. Used once, around the whole of each
+// operation the engine offers (memorize, cell selection, series output, the conversion of a
+// text); the steps inside them leave std::bad_alloc to it. The windows map what escapes their own
+// code in one place as well, the application's error box.
 template <class Operation>
 decltype(auto) ReportingOutOfMemory(Operation&& operation) {
   try {

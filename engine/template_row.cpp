@@ -19,7 +19,7 @@ void TemplateRow::SelectCell(int cell, Fields& fields) {
 }
 
 void TemplateRow::ReplaceMemorizedText(int cell, std::string_view text) {
-  ReportingOutOfMemory([&] { memorizedTexts_.at(cell - 1).assign(text); });
+  memorizedTexts_.at(cell - 1).assign(text);
 }
 
 }  // namespace engine

@@ -20,6 +20,8 @@ class TemplateRow {
   void ClearFlags() { modifyFlags_.fill(0); }
 
   const Text& MemorizedText(int cell) const { return memorizedTexts_.at(cell - 1); }
+  // A step of the operations above and of series output, which report running out of memory for
+  // it: raises the library's std::bad_alloc.
   void ReplaceMemorizedText(int cell, std::string_view text);
 
   // 1 for the selected cell, 0 for every other.

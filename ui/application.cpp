@@ -17,7 +17,8 @@ TApplication* Application = nullptr;
 namespace {
 
 // The message the error box shows for a failure; a failure that is not one of the system's
-// exceptions has an empty message.
+// exceptions has an empty message. Running out of memory outside the engine's operations is
+// mapped to EOutOfMemory here, the windows' one place for it.
 QString MessageOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
