@@ -2,15 +2,32 @@
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all setup configure build test run bench asan-test fuzz clean
+# What configuration reads: a build tree older than any of these is configured again.
+CONFIGURE_INPUTS := CMakePresets.json $(wildcard cmake/*.cmake) \
+  $(shell find . -name CMakeLists.txt -not -path './build*' -not -path './.git/*')
+
+# The groups of scripts/debian-packages.txt each target needs; its prerequisites inherit them.
+SETUP_GROUPS = build
+run: SETUP_GROUPS = build run
+bench: SETUP_GROUPS = build run
+test: SETUP_GROUPS = build run test
+package: SETUP_GROUPS = build package
+fuzz: SETUP_GROUPS = build fuzz
+
+.PHONY: all setup configure build test run bench asan-test package fuzz clean
 
 all: build
 
 setup:
-	@scripts/setup
+	@scripts/setup $(SETUP_GROUPS)
 
-configure: setup
-	@test -f $(BUILD_DIR)/build.ninja || cmake --preset $(PRESET)
+# The stamp is touched after each configuration, which leaves build.ninja as it is when nothing
+# changed.
+$(BUILD_DIR)/.configured: $(CONFIGURE_INPUTS) | setup
+	@cmake --preset $(PRESET)
+	@touch $@
+
+configure: setup $(BUILD_DIR)/.configured
 
 build: configure
 	@cmake --build --preset $(PRESET)
@@ -28,12 +45,21 @@ bench: build
 asan-test:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
+# The Debian package, into $(BUILD_DIR)/packages.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB -B packages
+
 # FUZZ_SECONDS bounds each target's run.
 FUZZ_SECONDS ?= 60
-fuzz: setup
-	@test -f build-fuzz/build.ninja || cmake --preset fuzz
+fuzz: setup build-fuzz/.configured
 	@cmake --build --preset fuzz
 	@scripts/fuzz $(FUZZ_SECONDS)
+
+ifneq ($(BUILD_DIR),build-fuzz)
+build-fuzz/.configured: $(CONFIGURE_INPUTS) | setup
+	@cmake --preset fuzz
+	@touch $@
+endif
 
 clean:
 	rm -rf build build-*
