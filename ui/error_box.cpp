@@ -54,15 +54,14 @@ class WrappedText : public QTextEdit {
 
   int heightForWidth(int width) const override {
     const int frame = 2 * frameWidth();
-    const std::unique_ptr<QTextDocument> measured(document()->clone());
+    const std::unique_ptr<QTextDocument> measured = Measured();
     measured->setTextWidth(std::max(1, width - frame));
     const int height = static_cast<int>(std::ceil(measured->size().height())) + frame;
     return std::min(height, MostHeight());
   }
 
   QSize sizeHint() const override {
-    const std::unique_ptr<QTextDocument> measured(document()->clone());
-    const int width = std::min(static_cast<int>(std::ceil(measured->idealWidth())), kWrapWidth) +
+    const int width = std::min(static_cast<int>(std::ceil(Measured()->idealWidth())), kWrapWidth) +
                       2 * frameWidth();
     return {width, heightForWidth(width)};
   }
@@ -70,6 +69,16 @@ class WrappedText : public QTextEdit {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  private:
+  // The text laid out apart from the view, as the view lays it out, for any width.
+  std::unique_ptr<QTextDocument> Measured() const {
+    auto measured = std::make_unique<QTextDocument>();
+    measured->setDefaultFont(document()->defaultFont());
+    measured->setDefaultTextOption(document()->defaultTextOption());
+    measured->setDocumentMargin(document()->documentMargin());
+    measured->setPlainText(toPlainText());
+    return measured;
+  }
+
   int MostHeight() const {
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
     return std::max(fontMetrics().lineSpacing(),
