@@ -325,6 +325,8 @@ class X11WindowTest : public QObject {
     QVERIFY(motif[1] & kFunctionClose);
     QVERIFY(motif[0] & kHintsDecorations);
     QCOMPARE(motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
+    // What openbox makes of them: no maximising and no resizing. It gives every dialog a minimise
+    // button of its own, whatever the hints say, so the hints themselves are checked for that.
     QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.join(' '));
     QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions.join(' '));
     QVERIFY2(!actions.contains("_NET_WM_ACTION_RESIZE"), actions.join(' '));
