@@ -45,22 +45,47 @@ class SeriesRun {
   Integer LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const;
 
   // A "*" series with an odd step other than 1 and -1 has values whose digits follow no rule, so
-  // its lengths are learnt by reading through the values once. PrepareLengths reads at most
-  // `lines` more of them and gives how many lines' lengths are known so far; BytesBefore and
-  // LineHoldingByte read on by themselves where they must. Every other series knows all its
-  // lengths from the start.
+  // its lengths are learnt by reading through the values once. PrepareLengths reads on by whole
+  // blocks of kLinesPerCheckpoint lines, as many as `lines` holds but at least one, and gives how
+  // many lines' lengths are known so far; BytesBefore and LineHoldingByte read on by themselves
+  // where they must. Every other series knows all its lengths from the start. What is learnt is
+  // kept in the run (a few bytes a block), so a run is read by one thread at a time.
   bool LengthsNeedReading() const;
   Integer PrepareLengths(Integer lines) const;
   Integer LengthsKnown() const;
 
+  static constexpr Integer kLinesPerCheckpoint = 1 << 14;
+
  private:
+  // How the values and their lengths are found.
+  enum class Rule {
+    Progression,  // "+" and "-": first + n * step modulo 2^32
+    Cycle,        // a short prefix, then a fixed point or a short cycle: held as a table
+    Reading,      // "*" with an odd step: powers in closed form, lengths read once
+  };
+
+  std::uint64_t ValueLengthsBefore(Integer line) const;
+  std::uint64_t ProgressionLengthsBefore(Integer line) const;
+  void ReadCheckpoint() const;  // reads one block of lengths further
+  std::uint64_t ReadLengthsBefore(Integer line) const;
+  Integer ReadLineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const;
+  Integer CheckpointLine(std::size_t checkpoint) const;
+
   std::vector<Text> fixedParts_;
   SeriesOperator op_;
   Integer firstValue_;
   Integer step_;
   Integer count_;
   std::uint64_t fixedBytes_ = 0;  // of all fixed parts together
-  // ... the helper adds what the closed forms and the reading of lengths need.
+  Rule rule_ = Rule::Progression;
+  std::uint32_t progressionStep_ = 0;  // the step as added modulo 2^32 ("-" adds its negation)
+  // Cycle: values_[n] for n < values_.size(); later lines repeat values_[cycleStart_, end).
+  std::vector<Integer> values_;
+  std::size_t cycleStart_ = 0;
+  std::vector<std::uint64_t> valueLengths_;  // of values_[0, n), for n <= values_.size()
+  // Reading: checkpoint k stands for line min(k * kLinesPerCheckpoint, Count()).
+  mutable std::vector<std::uint64_t> checkpointLengths_;  // of the values before it
+  mutable std::vector<std::uint32_t> checkpointValues_;   // the value shown on it
 };
 
 }  // namespace engine
