@@ -257,7 +257,8 @@ Integer SeriesRun::LengthsKnown() const {
 
 Integer SeriesRun::PrepareLengths(Integer lines) const {
   if (!LengthsNeedReading()) return count_;
-  Integer blocks = std::max(lines / kLinesPerCheckpoint, Integer{1});
+  const std::int64_t wanted = std::max(lines, Integer{1});
+  auto blocks = (wanted + kLinesPerCheckpoint - 1) / kLinesPerCheckpoint;
   for (; blocks > 0 && LengthsKnown() < count_; --blocks) ReadCheckpoint();
   return LengthsKnown();
 }

@@ -45,8 +45,8 @@ class SeriesRun {
   Integer LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const;
 
   // A "*" series with an odd step other than 1 and -1 has values whose digits follow no rule, so
-  // its lengths are learnt by reading through the values once. PrepareLengths reads on by whole
-  // blocks of kLinesPerCheckpoint lines, as many as `lines` holds but at least one, and gives how
+  // its lengths are learnt by reading through the values once. PrepareLengths reads on by about
+  // `lines` more of them (whole blocks of kLinesPerCheckpoint lines, at least one) and gives how
   // many lines' lengths are known so far; BytesBefore and LineHoldingByte read on by themselves
   // where they must. Every other series knows all its lengths from the start. What is learnt is
   // kept in the run (a few bytes a block), so a run is read by one thread at a time.
