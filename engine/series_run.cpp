@@ -277,6 +277,19 @@ Integer SeriesRun::PrepareLengths(Integer lines) const {
   return LengthsKnown();
 }
 
+std::shared_ptr<const SeriesRun> SeriesRun::FirstLines(Integer lines) const {
+  auto first = std::make_shared<SeriesRun>(*this);
+  first->count_ = std::clamp(lines, Integer{1}, count_);
+  if (rule_ == Rule::Reading) {
+    // Checkpoints past the new end would stand for lines the run no longer has.
+    const auto kept = std::min(checkpointLengths_.size(),
+                               static_cast<std::size_t>(first->count_ / kLinesPerCheckpoint) + 1);
+    first->checkpointLengths_.resize(kept);
+    first->checkpointValues_.resize(kept);
+  }
+  return first;
+}
+
 Integer SeriesRun::CheckpointLine(std::size_t checkpoint) const {
   const std::uint64_t line = std::uint64_t{checkpoint} * kLinesPerCheckpoint;
   return static_cast<Integer>(std::min(line, static_cast<std::uint64_t>(count_)));
