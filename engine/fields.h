@@ -2,11 +2,14 @@
 // main window implements it on its controls; MemoryFields implements it on texts in memory.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "engine/text.h"
 
 namespace engine {
+
+class SeriesRun;
 
 // Cells of the template row are numbered 1 to 18, left to right, row by row.
 inline constexpr int kCellCount = 18;
@@ -26,6 +29,19 @@ class Fields {
 
   // Makes the text a new line at the end of the output list; reports no error of its own.
   virtual void AppendLine(std::string_view line) = 0;
+
+  // True when no field can change while series output runs (the windows take no input
+  // meanwhile), so that a whole series may be handed to the output list as its rule.
+  virtual bool HoldsStillDuringOutput() const { return false; }
+
+  // Appends the run's lines as AppendLine would, one after the other, and gives how many were
+  // appended: all of them, unless the user cancelled part way. Asked only when the fields hold
+  // still.
+  virtual Integer AppendRun(const std::shared_ptr<const SeriesRun>& run);
+
+  // Asked after every line appended one by one: true ends the series output there, quietly,
+  // keeping every line and stored text made so far.
+  virtual bool OutputCancelled() { return false; }
 };
 
 }  // namespace engine

@@ -1,0 +1,113 @@
+// The output list's text: stored bytes and series runs side by side as pieces of one text, with
+// the counts of bytes, characters and line breaks that find any position quickly at any size.
+// Standard C++ only, so that it is tested without any window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class SeriesRun;
+}
+
+namespace output_list {
+
+// Counts of a stretch of text.
+struct TextCounts {
+  std::uint64_t bytes = 0;   // UTF-8 bytes
+  std::uint64_t utf16 = 0;   // UTF-16 code units: the toolkit's characters
+  std::uint64_t breaks = 0;  // line breaks, each the one byte '\n'
+};
+
+class TextSlice;
+
+// Positions are byte offsets into the UTF-8 text, from 0 to Counts().bytes; lines are numbered
+// from 0 and a text of n breaks has n + 1 lines (the last one possibly empty).
+class TextStore {
+ public:
+  // `capacityBytes` bounds the bytes of stored text alive at once: the text itself, what the
+  // edit history keeps and what slices hold. Series runs take no part in it.
+  explicit TextStore(std::uint64_t capacityBytes = UINT64_MAX);
+  ~TextStore();
+  TextStore(const TextStore&) = delete;
+  TextStore& operator=(const TextStore&) = delete;
+
+  const TextCounts& Counts() const;
+  std::uint64_t Size() const { return Counts().bytes; }
+  std::uint64_t LineCount() const { return Counts().breaks + 1; }
+  bool Empty() const { return Size() == 0; }
+  bool EndsWithBreak() const;
+  std::uint64_t Capacity() const;
+  // Bytes of stored text alive now, counted against the capacity.
+  std::uint64_t StoredBytes() const;
+
+  // Where line `line` begins, and where it ends: at its break, or at the end of the text.
+  std::uint64_t LineStart(std::uint64_t line) const;
+  std::uint64_t LineEnd(std::uint64_t line) const;
+  // The line that holds `offset`; the offset of a break belongs to the line it ends.
+  std::uint64_t LineOf(std::uint64_t offset) const;
+
+  // Line `line` without its break.
+  std::string Line(std::uint64_t line) const;
+  // The bytes [begin, end). Raises EOutOfMemory when they would not fit the capacity.
+  std::string Text(std::uint64_t begin, std::uint64_t end) const;
+  // Hands the bytes [begin, end) to `visit` in order, a stretch at a time, without making all of
+  // them at once (runs are read a line at a time); `visit` returns false to stop early.
+  void Read(std::uint64_t begin, std::uint64_t end,
+            const std::function<bool(std::string_view)>& visit) const;
+
+  // Conversions between byte offsets and UTF-16 positions; a byte offset inside a character
+  // counts as the character's start.
+  std::uint64_t Utf16Before(std::uint64_t offset) const;
+  std::uint64_t OffsetAtUtf16(std::uint64_t utf16) const;
+
+  // Edits. Each raises EOutOfMemory and changes nothing when the text would pass the capacity or
+  // memory runs out.
+  void Insert(std::uint64_t at, std::string_view text);
+  void Insert(std::uint64_t at, const TextSlice& slice);
+  // Takes [begin, end) out of the text and gives it back as a slice.
+  TextSlice Cut(std::uint64_t begin, std::uint64_t end);
+  // [begin, end) as a slice: cheap, it shares the text's memory.
+  TextSlice Copy(std::uint64_t begin, std::uint64_t end) const;
+
+  // The output list's append rule: after an empty text or a break, the line and then a break;
+  // after a last line without a break, a break and then the line. Gives the offset where the
+  // appended bytes begin.
+  std::uint64_t AppendLine(std::string_view line);
+  // Appends every line of the run by the same rule, as if one by one, holding them as the rule.
+  std::uint64_t AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
+
+ private:
+  struct Tree;
+  std::unique_ptr<Tree> tree_;
+};
+
+// A stretch of text cut out of a store or copied from it. It shares the store's memory, so
+// holding one costs little; making its bytes is bounded by the store's capacity.
+class TextSlice {
+ public:
+  TextSlice();
+  ~TextSlice();
+  TextSlice(TextSlice&&) noexcept;
+  TextSlice& operator=(TextSlice&&) noexcept;
+  TextSlice(const TextSlice&);
+  TextSlice& operator=(const TextSlice&);
+
+  const TextCounts& Counts() const;
+  std::uint64_t Size() const { return Counts().bytes; }
+  bool Empty() const { return Size() == 0; }
+
+  // All its bytes; raises EOutOfMemory beyond the capacity of the store it came from.
+  std::string Text() const;
+  void Read(const std::function<bool(std::string_view)>& visit) const;
+
+ private:
+  friend class TextStore;
+  struct Pieces;
+  std::unique_ptr<Pieces> pieces_;
+};
+
+}  // namespace output_list
