@@ -44,6 +44,25 @@ class LineShape {
   std::vector<int> flaggedCells_;
 };
 
+// TextToInteger of a field read again and again: the field mostly holds the text it held at the
+// last read, and comparing a text costs less than converting it.
+class RepeatedConversion {
+ public:
+  Integer operator()(const Text& text) {
+    if (!converted_ || !TextsEqual(text, text_)) {
+      value_ = TextToInteger(text);
+      text_ = text;
+      converted_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  Text text_;
+  Integer value_ = 0;
+  bool converted_ = false;
+};
+
 // While the fields hold still every line is known from the first value and the step, so the
 // output list is handed the whole series as its rule; the stored texts end at the value of the
 // last line it took, computed rather than reached.
@@ -68,6 +87,8 @@ void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
   }
   // One buffer serves every line, so that a line costs no allocation once it has grown.
   Text line;
+  RepeatedConversion stepConversion;
+  RepeatedConversion countConversion;
   // The count is converted again before every pass and the step after every line, as the user
   // typed them; with the fields unchanged each conversion gives the first value again.
   for (Integer pass = 0; pass < count; ++pass) {
@@ -76,8 +97,8 @@ void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
     shape.Build(line, value);
     fields.AppendLine(line);
     if (fields.OutputCancelled()) return;
-    current = ApplySeriesOperator(op, current, TextToInteger(fields.StepText()));
-    count = TextToInteger(fields.CountText());
+    current = ApplySeriesOperator(op, current, stepConversion(fields.StepText()));
+    count = countConversion(fields.CountText());
   }
 }
 
