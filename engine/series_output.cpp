@@ -1,3 +1,5 @@
+// Series output: the four operator blocks, appending a series line by line, or handing it over
+// as one run to fields that hold still.
 #include "engine/series_output.h"
 
 #include <memory>
@@ -30,9 +32,14 @@ class LineShape {
   const std::vector<int>& FlaggedCells() const { return flaggedCells_; }
   const std::vector<Text>& FixedParts() const { return fixedParts_; }
 
-  // Replaces `line` with the memorized texts joined, each flagged cell holding `value`.
+  // Replaces `line`, empty or built here before, with the memorized texts joined, each flagged
+  // cell holding `value`. A line built before already begins with the first part, which is kept.
   void Build(Text& line, std::string_view value) const {
-    line.assign(fixedParts_.front());
+    if (line.empty()) {
+      line.assign(fixedParts_.front());
+    } else {
+      line.resize(fixedParts_.front().size());
+    }
     for (std::size_t part = 1; part < fixedParts_.size(); ++part) {
       line += value;
       line += fixedParts_[part];
@@ -87,12 +94,13 @@ void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
   }
   // One buffer serves every line, so that a line costs no allocation once it has grown.
   Text line;
+  IntegerTextBuffer digits;
   RepeatedConversion stepConversion;
   RepeatedConversion countConversion;
   // The count is converted again before every pass and the step after every line, as the user
   // typed them; with the fields unchanged each conversion gives the first value again.
   for (Integer pass = 0; pass < count; ++pass) {
-    const Text value = IntegerToText(current);
+    const std::string_view value = IntegerToText(current, digits);
     for (int cell : shape.FlaggedCells()) row.ReplaceMemorizedText(cell, value);
     shape.Build(line, value);
     fields.AppendLine(line);
