@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/series_run.h"
 #include "ui/application.h"
 
 namespace {
@@ -102,6 +103,29 @@ void TMemo::AppendLines(const QString& lines) {
   cursor.insertText(lastLineOpen ? QLatin1Char('\n') + lines : lines + QLatin1Char('\n'));
   setTextCursor(cursor);
   ensureCursorVisible();
+}
+
+void TMemo::AppendLine(std::string_view line) {
+  if (hasPendingLines_) pendingLines_ += '\n';
+  pendingLines_ += line;
+  hasPendingLines_ = true;
+  if (!gathering_ || pendingLines_.size() >= (8 << 20)) {
+    AppendLines(QString::fromStdString(pendingLines_));
+    pendingLines_.clear();
+    hasPendingLines_ = false;
+  }
+}
+
+void TMemo::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
+  for (engine::Integer line = 0; line < run->Count(); ++line) AppendLine(run->LineAt(line));
+}
+
+void TMemo::EndAppends() {
+  gathering_ = false;
+  if (!hasPendingLines_) return;
+  AppendLines(QString::fromStdString(pendingLines_));
+  pendingLines_.clear();
+  hasPendingLines_ = false;
 }
 
 TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds, TColor color)

@@ -7,8 +7,15 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "ui/system_colors.h"
+
+namespace engine {
+class SeriesRun;
+}
 
 // Position and size in pixels within the parent's client area.
 struct TBounds {
@@ -60,6 +67,17 @@ class TMemo : public QPlainTextEdit {
   // break each gets one of its own, after a last line without one the break comes first. The
   // caret moves to the end and the end is shown.
   void AppendLines(const QString& lines);
+
+  // The output list's appends, gathered between BeginAppends and EndAppends.
+  void AppendLine(std::string_view line);
+  void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
+  void BeginAppends() { gathering_ = true; }
+  void EndAppends();
+
+ private:
+  std::string pendingLines_;
+  bool hasPendingLines_ = false;
+  bool gathering_ = false;
 };
 
 // Panel with a raised outer and a lowered inner bevel, one pixel each, and no caption.
