@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/failures.h"
 #include "engine/memory_fields.h"
+#include "engine/series_run.h"
 
 namespace engine {
 namespace {
@@ -307,6 +311,214 @@ TEST_F(SeriesOutputTest, RunningOutOfMemoryKeepsTheLinesAlreadyAppended) {
   }
   EXPECT_EQ(Lines(), (std::vector<std::string>{"1", "2"}));
 }
+
+// Fields that hold still, as the windows' do during a series output: handed the whole series as
+// one run, which they expand through AppendLine as an output list of plain lines would.
+class HeldFields : public ObservedFields {
+ public:
+  int runsHandedOver = 0;
+  bool HoldsStillDuringOutput() const override { return true; }
+  Integer AppendRun(const std::shared_ptr<const SeriesRun>& run) override {
+    ++runsHandedOver;
+    for (Integer line = 0; line < run->Count(); ++line) AppendLine(run->LineAt(line));
+    return run->Count();
+  }
+};
+
+// Fields that hold still and leave the run to the interface's own line-by-line hand-over.
+class HeldFieldsAppendingByDefault : public ObservedFields {
+ public:
+  bool HoldsStillDuringOutput() const override { return true; }
+};
+
+// What one series output leaves behind, failure included.
+struct Result {
+  std::string output;
+  std::vector<std::string> memorized;
+  std::string failureClass;
+  std::string failureMessage;
+
+  bool operator==(const Result&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Result& result) {
+  stream << "output \"" << result.output << "\", stored";
+  for (const std::string& text : result.memorized) stream << " \"" << text << "\"";
+  return stream << ", failure " << result.failureClass << " \"" << result.failureMessage << "\"";
+}
+
+struct OutputCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> cells;
+  int selected;  // 0: no cell selected
+  std::string op;
+  std::string start;
+  std::string step;
+  std::string count;
+  std::string before;  // what the output list holds before
+};
+
+// Runs one series output of the case on the given fields.
+Result RunOutput(const OutputCase& inputs, MemoryFields& fields) {
+  for (const auto& [cell, text] : inputs.cells) fields.Cell(cell) = text;
+  TemplateRow row;
+  row.Memorize(fields);
+  if (inputs.selected > 0) row.SelectCell(inputs.selected, fields);
+  fields.start = inputs.start;
+  fields.operatorText = inputs.op;
+  fields.step = inputs.step;
+  fields.count = inputs.count;
+  fields.output = inputs.before;
+  Result result;
+  try {
+    OutputSeries(row, fields);
+  } catch (const Exception& failure) {
+    result.failureClass = typeid(failure).name();
+    result.failureMessage = failure.Message();
+  }
+  result.output = fields.output;
+  for (int cell = 1; cell <= kCellCount; ++cell)
+    result.memorized.push_back(row.MemorizedText(cell));
+  return result;
+}
+
+class HeldStill : public testing::TestWithParam<OutputCase> {};
+
+// The run gives byte for byte what the step-by-step algorithm gives, errors and their order too.
+TEST_P(HeldStill, GivesWhatTheStepByStepOutputGives) {
+  ObservedFields stepped;
+  const Result expected = RunOutput(GetParam(), stepped);
+  HeldFields held;
+  EXPECT_EQ(RunOutput(GetParam(), held), expected);
+  HeldFieldsAppendingByDefault appendingByDefault;
+  EXPECT_EQ(RunOutput(GetParam(), appendingByDefault), expected);
+
+  // The series is handed over once, after one conversion of the step and of the count.
+  const bool anyLine = stepped.output != GetParam().before;
+  EXPECT_EQ(held.runsHandedOver, anyLine ? 1 : 0);
+  EXPECT_LE(held.stepReads, 1);
+  EXPECT_LE(held.countReads, 1);
+  if (anyLine) {
+    EXPECT_EQ(held.stepReads, 1);
+    EXPECT_EQ(held.countReads, 1);
+  }
+}
+
+const std::vector<std::pair<int, std::string>> kWorkedExampleCells{
+    {1, "ITEM"}, {2, "5"}, {3, "-A"}};
+const std::vector<std::pair<int, std::string>> kLetterCells{
+    {1, "a"},  {2, "b"},  {3, "c"},  {4, "d"},  {5, "e"},  {6, "f"},
+    {7, "g"},  {8, "h"},  {9, "i"},  {10, "j"}, {11, "k"}, {12, "l"},
+    {13, "m"}, {14, "n"}, {15, "o"}, {16, "p"}, {17, "q"}, {18, "r"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, HeldStill,
+    testing::Values(
+        OutputCase{"WorkedExample", kWorkedExampleCells, 2, "+", "5", "3", "3", ""},
+        OutputCase{"AddWrapsAtTheTop", kWorkedExampleCells, 2, "+", "2147483640", "3", "9", ""},
+        OutputCase{"SubtractWrapsAtTheBottom", {{1, "v="}}, 2, "-", "-2147483640", "3", "9", ""},
+        OutputCase{"AddStepZero", kWorkedExampleCells, 2, "+", "5", "0", "4", ""},
+        OutputCase{"AddStepOne", kWorkedExampleCells, 2, "+", "-3", "1", "8", ""},
+        OutputCase{"SubtractStepMinusOne", kWorkedExampleCells, 2, "-", "-3", "-1", "8", ""},
+        OutputCase{"MultiplyOddStep", kWorkedExampleCells, 2, "*", "3", "3", "40", ""},
+        OutputCase{"MultiplyEvenStep", kWorkedExampleCells, 2, "*", "-3", "6", "40", ""},
+        OutputCase{"MultiplyStepZero", kWorkedExampleCells, 2, "*", "9", "0", "3", ""},
+        OutputCase{"MultiplyStepOne", kWorkedExampleCells, 2, "*", "-9", "1", "3", ""},
+        OutputCase{"MultiplyStepMinusOne", kWorkedExampleCells, 2, "*", "9", "-1", "5", ""},
+        OutputCase{"DivideToZero", kWorkedExampleCells, 2, "/", "1000", "3", "9", ""},
+        OutputCase{"DivideMinusOneCycle", kWorkedExampleCells, 2, "/", "7", "-1", "5", ""},
+        OutputCase{"DivideSmallestByTwo", {}, 1, "/", "-2147483648", "2", "40", ""},
+        OutputCase{"HexadecimalInputs", {}, 1, "+", "$10", "0x2", " 2", ""},
+        OutputCase{"NoCellSelected", {{1, "a"}, {18, "z"}}, 0, "+", "1", "1", "3", ""},
+        OutputCase{"SelectedCellInTheThirdRow", kLetterCells, 13, "-", "1", "2", "3", ""},
+        OutputCase{"LastCell", kLetterCells, 18, "*", "1", "-7", "3", ""},
+        OutputCase{"AfterAnOpenLastLine", kWorkedExampleCells, 2, "+", "5", "3", "3", "typed"},
+        OutputCase{"AfterALineBreak", kWorkedExampleCells, 2, "+", "5", "3", "3", "typed\r\n"},
+        OutputCase{"AfterAnEmptyLine", kWorkedExampleCells, 2, "+", "5", "3", "2", "\r\n"},
+        OutputCase{"OneLineAfterAnOpenLastLine", {}, 1, "/", "7", "2", "1", "open"},
+        OutputCase{"CountZero", kWorkedExampleCells, 2, "+", "5", "3", "0", "typed"},
+        OutputCase{"CountNegative", kWorkedExampleCells, 2, "+", "5", "3", "-5", ""},
+        OutputCase{"StartFails", kWorkedExampleCells, 2, "+", "s", "t", "c", ""},
+        OutputCase{"StepFails", kWorkedExampleCells, 2, "*", "1", "t", "c", ""},
+        OutputCase{"DivisionByZero", kWorkedExampleCells, 2, "/", "5", "0", "c", ""},
+        OutputCase{"DivisionOverflow", kWorkedExampleCells, 2, "/", "-2147483648", "-1", "c", ""},
+        OutputCase{"CountFails", kWorkedExampleCells, 2, "-", "1", "1", "c", "typed"},
+        OutputCase{"EmptyCount", kWorkedExampleCells, 2, "+", "1", "1", "", ""},
+        OutputCase{"UnknownOperator", kWorkedExampleCells, 2, "+ ", "s", "t", "c", "typed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeldStillOutput, RunningOutOfMemoryWhileHandingOverIsReportedAsSuch) {
+  struct FailingFields : HeldFields {
+    Integer AppendRun(const std::shared_ptr<const SeriesRun>&) override { throw std::bad_alloc(); }
+  } fields;
+  const OutputCase inputs{"", kWorkedExampleCells, 2, "+", "5", "3", "3", ""};
+  const Result result = RunOutput(inputs, fields);
+  EXPECT_EQ(result.failureClass, typeid(EOutOfMemory).name());
+  EXPECT_EQ(result.failureMessage, "Out of memory");
+  EXPECT_EQ(result.memorized[1], "5");
+}
+
+// Fields on which the user cancels once `cancelAfter` lines are appended.
+template <class Base>
+class CancellingFields : public Base {
+ public:
+  explicit CancellingFields(int cancelAfter) : cancelAfter_(cancelAfter) {}
+  int cancelsAsked = 0;
+  void AppendLine(std::string_view line) override {
+    Base::AppendLine(line);
+    ++appended_;
+  }
+  bool OutputCancelled() override {
+    ++cancelsAsked;
+    return appended_ >= cancelAfter_;
+  }
+
+ private:
+  int cancelAfter_;
+  int appended_ = 0;
+};
+
+struct CancelCase {
+  const char* name;
+  OutputCase inputs;
+  int cancelAfter;
+};
+
+class Cancel : public testing::TestWithParam<CancelCase> {};
+
+// Cancelling after k lines leaves what a count of k leaves, quietly, with or without a run.
+TEST_P(Cancel, KeepsTheLinesMadeAndTheLastValue) {
+  const CancelCase& row = GetParam();
+  OutputCase shortened = row.inputs;
+  shortened.count = std::to_string(std::min(row.cancelAfter, std::stoi(row.inputs.count)));
+  ObservedFields uncancelled;
+  const Result expected = RunOutput(shortened, uncancelled);
+  ASSERT_EQ(expected.failureClass, "");
+
+  CancellingFields<ObservedFields> stepped(row.cancelAfter);
+  // A step that turns invalid is never read once the output is cancelled.
+  stepped.afterAppend = [&](int line) {
+    if (line == row.cancelAfter) stepped.step = "oops";
+  };
+  EXPECT_EQ(RunOutput(row.inputs, stepped), expected);
+  EXPECT_EQ(stepped.cancelsAsked, std::min(row.cancelAfter, std::stoi(row.inputs.count)));
+
+  CancellingFields<HeldFieldsAppendingByDefault> held(row.cancelAfter);
+  EXPECT_EQ(RunOutput(row.inputs, held), expected);
+}
+
+const OutputCase kCounting{"", {{1, "n"}}, 2, "+", "0", "1", "10", ""};
+const OutputCase kMultiplying{"", {{1, "n"}}, 2, "*", "1", "3", "10", "typed"};
+const OutputCase kDividing{"", {}, 1, "/", "-100", "3", "10", ""};
+
+INSTANTIATE_TEST_SUITE_P(Lines, Cancel,
+                         testing::Values(CancelCase{"AfterTheFirst", kCounting, 1},
+                                         CancelCase{"AfterTheThird", kCounting, 3},
+                                         CancelCase{"AfterTheLast", kCounting, 10},
+                                         CancelCase{"Never", kCounting, 11},
+                                         CancelCase{"MultiplyingAfterAnOpenLine", kMultiplying, 4},
+                                         CancelCase{"Dividing", kDividing, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine
