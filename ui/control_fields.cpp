@@ -2,12 +2,9 @@
 
 #include "ui/Unit2.h"
 #include "ui/controls.h"
+#include "ui/output_list/memo.h"
 
 namespace {
-
-// Gathered lines go to the memo once they reach this size, so that memory for them stays small
-// next to the memo's own.
-constexpr std::size_t kBatchBytes = 8 << 20;
 
 engine::Text TextOf(const QLineEdit* field) {
   return field->text().toStdString();
@@ -44,15 +41,15 @@ void ControlFields::SetStartText(std::string_view text) {
 }
 
 void ControlFields::AppendLine(std::string_view line) {
-  if (hasPendingLines_) pendingLines_ += '\n';
-  pendingLines_ += line;
-  hasPendingLines_ = true;
-  if (pendingLines_.size() >= kBatchBytes) FlushLines();
+  if (!appending_) {
+    outputList_->BeginAppends();
+    appending_ = true;
+  }
+  outputList_->AppendLine(line);
 }
 
 void ControlFields::FlushLines() {
-  if (!hasPendingLines_) return;
-  outputList_->AppendLines(QString::fromStdString(pendingLines_));
-  pendingLines_.clear();
-  hasPendingLines_ = false;
+  if (!appending_) return;
+  appending_ = false;
+  outputList_->EndAppends();
 }

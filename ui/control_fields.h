@@ -24,9 +24,8 @@ class ControlFields : public engine::Fields {
   engine::Text CountText() const override;
   void SetStartText(std::string_view text) override;
 
-  // Lines are gathered and reach the output list at the next FlushLines, or as soon as enough
-  // have gathered: nothing runs in between, so no one can see the difference, and a series of
-  // millions of lines costs one insertion into the memo per batch instead of one per line.
+  // The lines of one series output go to the output list as they come and make one step of its
+  // undo history and one repaint, ended by FlushLines.
   void AppendLine(std::string_view line) override;
   void FlushLines();
 
@@ -36,6 +35,5 @@ class ControlFields : public engine::Fields {
   TEdit* operatorField_;
   TEdit* stepField_;
   TMemo* outputList_;
-  std::string pendingLines_;  // joined by '\n', UTF-8
-  bool hasPendingLines_ = false;
+  bool appending_ = false;
 };

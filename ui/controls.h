@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -49,17 +48,6 @@ class TButton : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-};
-
-// Multi-line edit box: word wrap, no scroll bars, Tab moves on to the next control.
-class TMemo : public QPlainTextEdit {
- public:
-  TMemo(QWidget* parent, const QString& name, TBounds bounds);
-
-  // Adds `lines` (joined by '\n') as new lines at the end: after content that ends with a line
-  // break each gets one of its own, after a last line without one the break comes first. The
-  // caret moves to the end and the end is shown.
-  void AppendLines(const QString& lines);
 };
 
 // Panel with a raised outer and a lowered inner bevel, one pixel each, and no caption.
