@@ -4,6 +4,7 @@
 #include "ui/output_list/text_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -45,18 +46,64 @@ unsigned Utf16Units(unsigned char byte) {
 TextCounts Count(std::string_view text) {
   TextCounts counts;
   counts.bytes = text.size();
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    counts.breaks += byte == '\n';
-    counts.utf16 += Utf16Units(byte);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t size = text.size();
+  // Blocks of a fixed size, which the compiler counts with vector instructions.
+  constexpr std::size_t kBlock = 64;
+  while (size >= kBlock) {
+    unsigned breaks = 0;
+    unsigned units = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      breaks += bytes[i] == '\n';
+      units += Utf16Units(bytes[i]);
+    }
+    counts.breaks += breaks;
+    counts.utf16 += units;
+    bytes += kBlock;
+    size -= kBlock;
   }
+  // The rest eight bytes at a time in a word (a short appended line is mostly rest).
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const auto sum = [](std::uint64_t highBits) {
+    return ((highBits >> 7) * 0x0101010101010101u) >> 56;
+  };
+  while (size >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    const std::uint64_t breakBits = word ^ 0x0A0A0A0A0A0A0A0Au;
+    const std::uint64_t breaks = ~(((breakBits & kLow7) + kLow7) | breakBits | kLow7);
+    const std::uint64_t continuations = word & ~(word << 1) & kHigh;
+    const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHigh;
+    counts.breaks += sum(breaks);
+    counts.utf16 += 8 - sum(continuations) + sum(fourByteLeads);
+    bytes += 8;
+    size -= 8;
+  }
+  unsigned breaks = 0;
+  unsigned units = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    breaks += bytes[i] == '\n';
+    units += Utf16Units(bytes[i]);
+  }
+  counts.breaks += breaks;
+  counts.utf16 += units;
   return counts;
 }
 
 // The offset of the character start in `text` that holds UTF-16 unit `unit`.
 std::size_t OffsetOfUnit(std::string_view text, std::uint64_t unit) {
   std::uint64_t units = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  // Whole blocks before the unit are counted quickly; the last one a byte at a time.
+  constexpr std::size_t kBlock = 256;
+  while (text.size() - i >= kBlock) {
+    const std::uint64_t blockUnits = Count(text.substr(i, kBlock)).utf16;
+    if (units + blockUnits > unit) break;
+    units += blockUnits;
+    i += kBlock;
+  }
+  for (; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (IsContinuation(byte)) continue;
     units += Utf16Units(byte);
@@ -68,6 +115,14 @@ std::size_t OffsetOfUnit(std::string_view text, std::uint64_t unit) {
 // The offset just after break number `index` (from 0) of `text`.
 std::size_t OffsetAfterBreak(std::string_view text, std::uint64_t index) {
   std::size_t at = 0;
+  // Whole blocks before the break are counted quickly; then a line at a time.
+  constexpr std::size_t kBlock = 256;
+  while (text.size() - at >= kBlock) {
+    const std::uint64_t blockBreaks = Count(text.substr(at, kBlock)).breaks;
+    if (blockBreaks > index) break;
+    index -= blockBreaks;
+    at += kBlock;
+  }
   for (std::uint64_t i = 0;; ++i) {
     at = text.find('\n', at);
     if (at == std::string_view::npos) return text.size();
@@ -225,7 +280,12 @@ struct Piece {
   // Counts of its local bytes [from, to).
   TextCounts CountsOf(std::uint64_t from, std::uint64_t to) const {
     if (from == 0 && to == Size()) return counts;
-    if (chunk) return Count(Stored().substr(from, to - from));
+    if (chunk) {
+      // Whichever is shorter: the part, or what the piece holds beside it.
+      if (from == 0 && 2 * to > Size()) return Minus(counts, Count(Stored().substr(to)));
+      if (to == Size() && 2 * from < Size()) return Minus(counts, Count(Stored().substr(0, from)));
+      return Count(Stored().substr(from, to - from));
+    }
     return run->CountsOf(begin + from, begin + to);
   }
   Piece Part(std::uint64_t from, std::uint64_t to) const {
@@ -652,12 +712,9 @@ struct TextStore::Tree {
     // Only this store holds the tail's chunk: growing it is seen by no one else.
     auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
     budget->Charge(size);
+    const std::size_t start = bytes.size();
     bytes.append(first).append(second);
-    const TextCounts added = [&] {
-      TextCounts counts = Count(first);
-      Add(counts, Count(second));
-      return counts;
-    }();
+    const TextCounts added = Count(std::string_view(bytes).substr(start));
     tail.end = bytes.size();
     Add(tail.counts, added);
     Add(total, added);
@@ -722,6 +779,16 @@ bool TextStore::EndsWithBreak() const {
   if (tree.tail.Size() != 0) return tree.tail.chunk->bytes.back() == '\n';
   return engine::ReportingOutOfMemory([&] { return tree.ByteAt(tree.total.bytes - 1) == '\n'; });
 }
+
+namespace {
+
+// The append rule's question, answered from the open tail without a call where it can be.
+inline bool EndsOpen(const TextStore& store, const Piece& tail) {
+  if (tail.Size() != 0) return tail.chunk->bytes.back() != '\n';
+  return !store.Empty() && !store.EndsWithBreak();
+}
+
+}  // namespace
 
 std::uint64_t TextStore::Capacity() const {
   return tree_->budget->capacity;
@@ -844,10 +911,10 @@ TextSlice TextStore::Copy(std::uint64_t begin, std::uint64_t end) const {
 std::uint64_t TextStore::AppendLine(std::string_view line) {
   return engine::ReportingOutOfMemory([&] {
     const std::uint64_t at = Size();
-    if (at == 0 || EndsWithBreak()) {
-      tree_->Append(line, "\n");
-    } else {
+    if (EndsOpen(*this, tree_->tail)) {
       tree_->Append("\n", line);
+    } else {
+      tree_->Append(line, "\n");
     }
     return at;
   });
