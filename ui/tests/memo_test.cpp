@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/series_run.h"
 #include "ui/form.h"
 #include "ui/output_list/memo.h"
 #include "ui/tests/ui_test_support.h"
@@ -191,6 +192,63 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->CaretOffset(), expected.size());
     QVERIFY(!memo_->HasSelection());
     QCOMPARE(memo_->LastLineShown(), memo_->Store().LineCount() - 1);
+  }
+
+  void runsFollowTheRule_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("count");
+    const struct {
+      const char* name;
+      const char* start;
+    } starts[] = {{"empty", ""},
+                  {"ending in a break", "typed\n"},
+                  {"an open last line", "typed"},
+                  {"empty lines", "\n\n"}};
+    for (const auto& start : starts) {
+      for (int count : {1, 3}) {
+        QTest::addRow("%s, %d lines", start.name, count) << QString(start.start) << count;
+      }
+    }
+  }
+
+  // A series held as its rule reads exactly as its lines appended one by one.
+  void runsFollowTheRule() {
+    QFETCH(QString, start);
+    QFETCH(int, count);
+    SetText(start.toStdString(), 0);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, count);
+    Lines lines;
+    for (int line = 0; line < count; ++line) lines << QString::fromStdString(run->LineAt(line));
+    memo_->AppendRun(run);
+    const std::string expected = AppendedByRule(start.toStdString(), lines);
+    QCOMPARE(Text(memo_), expected);
+    QCOMPARE(memo_->CaretOffset(), expected.size());
+    Press(memo_, "{Ctrl+Z}");
+    QCOMPARE(memo_->toPlainText(), start);
+  }
+
+  // The largest count: its end is reached, shown and edited at once, and typing into its middle
+  // splits it.
+  void theLargestRun() {
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 5 + 3, 3, 2147483647);
+    memo_->AppendRun(run);
+    const output_list::TextStore& store = memo_->Store();
+    QCOMPARE(store.LineCount(), std::uint64_t{2147483648});
+    Press(memo_, "{Ctrl+Home}{Ctrl+End}");
+    QCOMPARE(memo_->CaretOffset(), store.Size());
+    QCOMPARE(memo_->LastLineShown(), std::uint64_t{2147483647});
+    QCOMPARE(store.Line(2147483646), std::string("ITEM-2147483646-A"));
+    const std::uint64_t middle = store.LineStart(1000000000) + 2;
+    memo_->SetSelection(middle, middle);
+    QVERIFY(!memo_->CharacterRect(middle).isEmpty());
+    Press(memo_, "x{Down}");
+    QCOMPARE(store.Line(1000000000), std::string("ITxEM-1294967288-A"));
+    QCOMPARE(store.Line(999999999), std::string("ITEM-1294967291-A"));
+    QCOMPARE(store.Line(1000000001), std::string("ITEM-1294967285-A"));
+    QCOMPARE(store.LineOf(memo_->CaretOffset()), std::uint64_t{1000000001});
+    QCOMPARE(store.LineCount(), std::uint64_t{2147483648});
   }
 
   void theIssuesExample() {
