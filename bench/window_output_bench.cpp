@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   const double lines = count.toDouble();
   std::printf("window output: %.0f lines into the memo in %.2f s (%.2f million lines per second)\n",
               lines, seconds, lines / seconds / 1e6);
-  std::printf("  memo holds %d lines; peak memory %.0f MiB (%.0f MiB before)\n",
-              Form1->Memo1->document()->blockCount() - 1, PeakResidentMebibytes(), memoryBefore);
+  std::printf("  memo holds %lld lines; peak memory %.0f MiB (%.0f MiB before)\n",
+              static_cast<long long>(Form1->Memo1->Store().LineCount() - 1),
+              PeakResidentMebibytes(), memoryBefore);
   return 0;
 }

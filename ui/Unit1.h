@@ -8,6 +8,7 @@
 #include "ui/control_fields.h"
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "ui/output_list/memo.h"
 
 class TForm1 : public TForm {
  public:
