@@ -13,7 +13,9 @@
 
 #include "engine/integer_text.h"
 #include "engine/memory_fields.h"
+#include "engine/series_operator.h"
 #include "engine/series_output.h"
+#include "engine/series_run.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/long_run.h"
@@ -167,6 +169,8 @@ class LongRunTest : public QObject {
                                          << "3";
     QTest::newRow("lines one by one, *") << false << "*"
                                          << "3";
+    QTest::newRow("a run whose lengths are read, *") << true << "*"
+                                                     << "3";
   }
 
   void cancelKeepsWholeLinesAndTheStoredText() {
@@ -188,16 +192,28 @@ class LongRunTest : public QObject {
     QVERIFY(boxes_->empty());
 
     // Whole lines, each ending with its break, and as many as the progress said at most.
-    const std::string text = Form1->Memo1->toPlainText().toStdString();
-    QVERIFY(!text.empty());
-    QCOMPARE(text.back(), '\n');
-    const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QVERIFY(store.EndsWithBreak());
+    const std::uint64_t lines = store.LineCount() - 1;
     QVERIFY(lines > 0 && lines < 2147483647);
-    // Byte for byte what an uninterrupted output of that many lines gives.
-    QVERIFY(text == StepByStepResult("", QString::number(lines)));
-    // The stored text of the selected cell holds the last line's value.
-    const std::string lastLine = text.substr(text.rfind('\n', text.size() - 2) + 1);
-    QCOMPARE("ITEM" + MainTemplateRow.MemorizedText(2) + "-A\n", lastLine);
+    const auto count = static_cast<engine::Integer>(lines);
+    // The last line shows the value the series has there, and the selected cell's stored text
+    // holds it.
+    const engine::SeriesRun series(
+        {"ITEM", "-A"}, op == "+" ? engine::SeriesOperator::Add : engine::SeriesOperator::Multiply,
+        engine::ApplySeriesOperator(
+            op == "+" ? engine::SeriesOperator::Add : engine::SeriesOperator::Multiply, 5,
+            step.toInt()),
+        step.toInt(), count);
+    QCOMPARE(store.Line(lines - 1), series.LineAt(count - 1));
+    QCOMPARE("ITEM" + MainTemplateRow.MemorizedText(2) + "-A", series.LineAt(count - 1));
+    QCOMPARE(store.Size(), series.BytesBefore(count) + lines);
+    // Byte for byte what an uninterrupted output of that many lines gives (its first million
+    // where the cancel came later).
+    constexpr std::uint64_t kCompared = 1000000;
+    const std::uint64_t compared = std::min(lines, kCompared);
+    const std::string expected = StepByStepResult("", QString::number(compared));
+    QVERIFY(store.Text(0, store.LineStart(compared)) == expected);
   }
 
   void inputIsBlockedWhileTheOutputRuns_data() {
