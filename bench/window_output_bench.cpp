@@ -1,54 +1,283 @@
-// Series output through the real main window into its output list, offscreen: seconds and peak
-// memory for a count of lines given on the command line (one million by default).
-#include <sys/resource.h>
+// Series output through the real main window, offscreen, driven through its controls with the
+// worked example (ITEM, 5, -A; cell 2; "+"; step 3): the time from the click on "輸出" until
+// the event loop is idle and the memo has painted, against the engine's own time for the same
+// series into memory; the memo's bytes per line and the process's memory growth; runs of up to
+// 2147483647 lines; the latency of keys at the end of large memos; and every operator at the
+// largest count, which must end (completed, cancelled or "Out of memory.") and never crash.
+#include <malloc.h>
+#include <unistd.h>
 
-#include <QTextDocument>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "engine/memory_fields.h"
+#include "engine/series_output.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/application.h"
+#include "ui/error_box.h"
+#include "ui/long_run.h"
+#include "ui/output_list/memo.h"
 
 namespace {
 
-double PeakResidentMebibytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Resident memory now (not the peak), in bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double Mebibytes(double bytes) {
+  return bytes / (1024.0 * 1024.0);
+}
+
+class CountingPresenter : public ErrorPresenter {
+ public:
+  std::vector<QString> texts;
+  void Present(const ErrorBox& box) override { texts.push_back(box.text); }
+};
+CountingPresenter* presenter = nullptr;
+
+// Counts the memo's paint events.
+class PaintWatch : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+PaintWatch* paintWatch = nullptr;
+
+// Makes fresh windows, the memory of the last ones given back first.
+void NewWindows() {
+  Application->DestroyForms();
+  MainTemplateRow = engine::TemplateRow();
+  malloc_trim(0);
+  Application->CreateForm(Form1);
+  Application->CreateForm(Form2);
+  Form1->show();
+  if (!QTest::qWaitForWindowExposed(Form1)) std::fprintf(stderr, "the main window was not shown\n");
+  paintWatch = new PaintWatch;
+  paintWatch->setParent(Form1);
+  Form1->Memo1->installEventFilter(paintWatch);
+  QCoreApplication::processEvents();
+}
+
+void TypeInto(QLineEdit* field, const QString& text) {
+  field->clear();
+  QTest::keyClicks(field, text);
+}
+
+void EnterSeries(const QString& op, const QString& step, const QString& count) {
+  TypeInto(Form1->Edit1, "ITEM");
+  TypeInto(Form1->Edit2, "5");
+  TypeInto(Form1->Edit3, "-A");
+  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+  TypeInto(Form1->Edit20, op);
+  TypeInto(Form1->Edit21, step);
+  TypeInto(Form2->Edit1, count);
+  QCoreApplication::processEvents();
+}
+
+// Does `act` and takes events until the memo has painted after it and the loop is idle; gives
+// the milliseconds from the start of `act`.
+double UntilPainted(const std::function<void()>& act) {
+  const int paintsBefore = paintWatch->paints;
+  const auto begin = Clock::now();
+  act();
+  const auto giveUp = Clock::now() + std::chrono::seconds(120);
+  while (paintWatch->paints == paintsBefore && Clock::now() < giveUp) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return Milliseconds(Clock::now() - begin);
+}
+
+double ClickOutput() {
+  return UntilPainted([] { QTest::mouseClick(Form1->Button4, Qt::LeftButton); });
+}
+
+double KeyLatency(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  return UntilPainted([&] { QTest::keyClick(Form1->Memo1, key, modifiers); });
+}
+
+double TypeLatency(char character) {
+  return UntilPainted([&] { QTest::keyClick(Form1->Memo1, character); });
+}
+
+// The engine alone: the same series into texts in memory, in a fresh output.
+double EngineMilliseconds(long long count) {
+  engine::MemoryFields fields;
+  fields.Cell(1) = "ITEM";
+  fields.Cell(2) = "5";
+  fields.Cell(3) = "-A";
+  engine::TemplateRow row;
+  row.Memorize(fields);
+  row.SelectCell(2, fields);
+  fields.operatorText = "+";
+  fields.step = "3";
+  fields.count = std::to_string(count);
+  const auto begin = Clock::now();
+  engine::OutputSeries(row, fields);
+  return Milliseconds(Clock::now() - begin);
+}
+
+// The last line of the text: the one before the empty line after the final break.
+std::string LastLine() {
+  const output_list::TextStore& store = Form1->Memo1->Store();
+  const std::uint64_t lines = store.LineCount();
+  return store.Line(store.EndsWithBreak() && lines > 1 ? lines - 2 : lines - 1);
+}
+
+struct WindowFigures {
+  double milliseconds = 0;
+  double storedBytesPerLine = 0;
+  double growthBytes = 0;
+  std::uint64_t textBytes = 0;
+};
+
+WindowFigures WindowOutput(long long count, bool runs) {
+  NewWindows();
+  Form1->FieldBinding().SetHandsOverRuns(runs);
+  EnterSeries("+", "3", QString::number(count));
+  const double before = ResidentBytes();
+  WindowFigures figures;
+  figures.milliseconds = ClickOutput();
+  figures.growthBytes = ResidentBytes() - before;
+  const output_list::TextStore& store = Form1->Memo1->Store();
+  figures.textBytes = store.Size();
+  figures.storedBytesPerLine =
+      static_cast<double>(store.StoredBytes()) / static_cast<double>(count);
+  return figures;
+}
+
+void PartA() {
+  std::printf("(a) window against engine, worked example\n");
+  std::printf("%12s %-13s %10s %10s %7s %12s %12s %12s\n", "lines", "path", "window ms",
+              "engine ms", "ratio", "stored B/ln", "text B/ln", "growth B/ln");
+  for (const long long count : {1000000LL, 10000000LL}) {
+    const double engine = EngineMilliseconds(count);
+    for (const bool runs : {true, false}) {
+      const WindowFigures window = WindowOutput(count, runs);
+      const double lines = static_cast<double>(count);
+      std::printf("%12lld %-13s %10.1f %10.1f %7.2f %12.2f %12.2f %12.2f\n", count,
+                  runs ? "run" : "line by line", window.milliseconds, engine,
+                  window.milliseconds / engine, window.storedBytesPerLine,
+                  static_cast<double>(window.textBytes) / lines, window.growthBytes / lines);
+      std::fflush(stdout);
+    }
+    if (count == 10000000LL) {
+      // The memo of the line-by-line path holds ten million stored lines now.
+      std::printf("(c) latency at the end of the 10M-line memo (stored lines)\n");
+      Form1->Memo1->setFocus();
+      KeyLatency(Qt::Key_Home, Qt::ControlModifier);
+      std::printf("    Ctrl+End                 %8.2f ms\n",
+                  KeyLatency(Qt::Key_End, Qt::ControlModifier));
+      std::printf("    one typed character      %8.2f ms\n", TypeLatency('x'));
+      std::printf("    select all + copy        %8.2f ms\n", UntilPainted([] {
+                    QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(Form1->Memo1, Qt::Key_C, Qt::ControlModifier);
+                  }));
+      std::fflush(stdout);
+    }
+  }
+}
+
+void PartB() {
+  std::printf("(b) the worked example as runs\n");
+  std::printf("%12s %10s %12s\n", "lines", "window ms", "growth KiB");
+  for (const long long count : {1000000LL, 100000000LL, 2147483647LL}) {
+    NewWindows();
+    EnterSeries("+", "3", QString::number(count));
+    const double before = ResidentBytes();
+    const double milliseconds = ClickOutput();
+    std::printf("%12lld %10.2f %12.1f\n", count, milliseconds, (ResidentBytes() - before) / 1024.0);
+    std::fflush(stdout);
+  }
+  Form1->Memo1->setFocus();
+  KeyLatency(Qt::Key_Home, Qt::ControlModifier);
+  const double end = KeyLatency(Qt::Key_End, Qt::ControlModifier);
+  std::printf("    Ctrl+End %.2f ms; last line %s; stored text of cell 2 %s\n", end,
+              LastLine().c_str(), MainTemplateRow.MemorizedText(2).c_str());
+  std::printf("(c) latency in the 2147483647-line run\n");
+  const std::uint64_t middle = Form1->Memo1->Store().LineStart(1073741823);
+  Form1->Memo1->SetSelection(middle, middle);
+  QCoreApplication::processEvents();
+  std::printf("    a character in the middle %8.2f ms\n", TypeLatency('x'));
+  KeyLatency(Qt::Key_End, Qt::ControlModifier);
+  std::printf("    a character at the end    %8.2f ms\n", TypeLatency('y'));
+  std::fflush(stdout);
+}
+
+void PartD() {
+  std::printf(
+      "(d) every operator at count 2147483647 (run as it ends: completed, cancelled at "
+      "60 s, or the error box)\n");
+  const struct {
+    const char* op;
+    const char* step;
+  } series[] = {{"+", "3"},  {"-", "7"}, {"*", "3"}, {"*", "2"},
+                {"*", "-1"}, {"/", "2"}, {"/", "-1"}};
+  for (const auto& [op, step] : series) {
+    NewWindows();
+    presenter->texts.clear();
+    EnterSeries(op, step, "2147483647");
+    // A run still going after a minute is cancelled, as a user would.
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+      if (LongRun* run = LongRun::Active()) run->RequestCancel();
+    });
+    cancel.start(60000);
+    const double before = ResidentBytes();
+    const double milliseconds = ClickOutput();
+    const std::uint64_t lines = Form1->Memo1->Store().LineCount() - 1;
+    std::printf("    \"%s\" %-3s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
+                milliseconds, static_cast<unsigned long long>(lines),
+                Mebibytes(ResidentBytes() - before),
+                presenter->texts.empty() ? "no error box"
+                                         : qPrintable("error box: " + presenter->texts.front()));
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  const QString count = argc > 1 ? argv[1] : "1000000";
   TApplication application(argv[0]);
   Application = &application;
-  application.CreateForm(Form1);
-  application.CreateForm(Form2);
-  Form1->show();
-
-  // The worked example: ITEM, 5, -A; cell 2 varies by + 3.
-  Form1->Edit1->setText("ITEM");
-  Form1->Edit2->setText("5");
-  Form1->Edit3->setText("-A");
-  Form1->Button1->click();
-  Form1->Edit2MouseDown(Form1->Edit2, Qt::LeftButton, {}, 0, 0);
-  Form1->Edit20->setText("+");
-  Form1->Edit21->setText("3");
-  Form2->Edit1->setText(count);
-
-  const double memoryBefore = PeakResidentMebibytes();
-  const auto begin = std::chrono::steady_clock::now();
-  Form1->Button4->click();
-  const auto end = std::chrono::steady_clock::now();
-
-  const double seconds = std::chrono::duration<double>(end - begin).count();
-  const double lines = count.toDouble();
-  std::printf("window output: %.0f lines into the memo in %.2f s (%.2f million lines per second)\n",
-              lines, seconds, lines / seconds / 1e6);
-  std::printf("  memo holds %d lines; peak memory %.0f MiB (%.0f MiB before)\n",
-              Form1->Memo1->document()->blockCount() - 1, PeakResidentMebibytes(), memoryBefore);
+  auto counting = std::make_unique<CountingPresenter>();
+  presenter = counting.get();
+  application.SetErrorPresenter(std::move(counting));
+  const std::string parts = argc > 1 ? argv[1] : "abd";
+  if (parts.find('a') != std::string::npos) PartA();
+  if (parts.find('b') != std::string::npos) PartB();
+  if (parts.find('d') != std::string::npos) PartD();
+  std::printf(
+      "goals: at 10M lines the window at most 1.5x the engine and at most the text's bytes"
+      " + 16 B a line; runs under 50 ms and 1 MB; each latency under 16 ms\n");
+  application.DestroyForms();
   return 0;
 }

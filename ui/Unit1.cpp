@@ -3,6 +3,7 @@
 #include "engine/series_output.h"
 #include "ui/Unit2.h"
 #include "ui/long_run.h"
+#include "ui/output_list/memory_capacity.h"
 
 TForm1* Form1 = nullptr;
 engine::TemplateRow MainTemplateRow;
@@ -52,7 +53,10 @@ TForm1::TForm1()
       Button1(new TButton(ClientArea(), "Button1", {0, 104, 129, 25}, "記憶")),
       Edit2(NewCell(ClientArea(), 2)),
       Edit15(NewCell(ClientArea(), 15)),
-      Memo1(new TMemo(ClientArea(), "Memo1", {0, 168, 721, 209})),
+      // The output list holds at most what the machine and the process's address-space limit
+      // allow (ui/output_list/memory_capacity.h); beyond it an append fails with nothing lost.
+      Memo1(new TMemo(ClientArea(), "Memo1", {0, 168, 721, 209},
+                      output_list::OutputListCapacity(output_list::ReadMemoryFacts()))),
       Button2(new TButton(ClientArea(), "Button2", {152, 104, 129, 25}, "設定輸出倍數")),
       Button4(new TButton(ClientArea(), "Button4", {296, 104, 129, 25}, "輸出")),
       Button5(new TButton(ClientArea(), "Button5", {448, 104, 129, 25}, "儲存")),

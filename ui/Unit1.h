@@ -8,6 +8,7 @@
 #include "ui/control_fields.h"
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "ui/output_list/memo.h"
 
 class TForm1 : public TForm {
  public:
@@ -67,6 +68,8 @@ class TForm1 : public TForm {
 
   // The edit box of cell 1 to 18.
   TEdit* Cell(int cell) const { return cells_.at(cell - 1); }
+  // The field interface on the controls, for benchmarks and tests that measure its paths.
+  ControlFields& FieldBinding() { return fields_; }
 
  private:
   void SelectCell(int cell);

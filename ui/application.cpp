@@ -12,6 +12,7 @@
 
 #include "engine/failures.h"
 #include "ui/application_title.h"
+#include "ui/output_list/memo_accessible.h"
 #include "ui/session_close.h"
 #include "ui/startup_show_state.h"
 
@@ -106,6 +107,7 @@ TApplication::TApplication(const char* programName)
   }
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
   presenter_ = std::make_unique<MessageBoxPresenter>();
+  InstallMemoAccessibility();
   // Installed before any window exists, so that a request that comes early still ends the run
   // in order once the event loop takes it.
   CloseOnTermination([this] {

@@ -5,6 +5,7 @@
 #include "ui/Unit2.h"
 #include "ui/controls.h"
 #include "ui/long_run.h"
+#include "ui/output_list/memo.h"
 
 namespace {
 

@@ -3,19 +3,11 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
 
 #include "ui/system_colors.h"
-
-namespace engine {
-class SeriesRun;
-}
 
 // Position and size in pixels within the parent's client area.
 struct TBounds {
@@ -64,28 +56,6 @@ class TButton : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-};
-
-// Multi-line edit box: word wrap, no scroll bars, Tab moves on to the next control.
-class TMemo : public QPlainTextEdit {
- public:
-  TMemo(QWidget* parent, const QString& name, TBounds bounds);
-
-  // Adds `lines` (joined by '\n') as new lines at the end: after content that ends with a line
-  // break each gets one of its own, after a last line without one the break comes first. The
-  // caret moves to the end and the end is shown.
-  void AppendLines(const QString& lines);
-
-  // The output list's appends, gathered between BeginAppends and EndAppends.
-  void AppendLine(std::string_view line);
-  void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
-  void BeginAppends() { gathering_ = true; }
-  void EndAppends();
-
- private:
-  std::string pendingLines_;
-  bool hasPendingLines_ = false;
-  bool gathering_ = false;
 };
 
 // Panel with a raised outer and a lowered inner bevel, one pixel each, and no caption.

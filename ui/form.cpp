@@ -19,14 +19,15 @@ QFont DesignedFont() {
 
 namespace {
 
-// Flat look: edit boxes and the memo get a thin single-line border instead of a sunken edge.
+// Flat look: edit boxes get a thin single-line border instead of a sunken edge (the memo paints
+// the same border itself).
 // A style sheet on the window takes the scrolled area's background out of the palette's hands,
 // so the area is coloured here as well.
 QString FormStyleSheet(TColor color) {
   const QString window = SystemColor(TColor::clWindow).name();
   const QString text = SystemColor(TColor::clWindowText).name();
   return QStringLiteral(
-             "QLineEdit, QPlainTextEdit { border: 1px solid %1; background: %2; color: %1;"
+             "QLineEdit { border: 1px solid %1; background: %2; color: %1;"
              " padding: 0px; }"
              " #clientArea, QScrollArea#formScroller { background: %3; }")
       .arg(text, window, SystemColor(color).name());

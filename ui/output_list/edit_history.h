@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "ui/output_list/text_store.h"
@@ -23,6 +24,10 @@ class EditHistory {
   void Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes, bool typing);
   // Ends the current step: the next edit starts a step of its own even when it is typing.
   void CloseStep();
+  // Between the two, every edit that puts text in right after the step's text (a series
+  // output's appends) joins one step, so a large append is undone at once. Both close the step.
+  void BeginGroup();
+  void EndGroup();
 
   bool CanUndo() const;
   bool CanRedo() const;
@@ -37,13 +42,17 @@ class EditHistory {
  private:
   struct Step {
     std::uint64_t at = 0;
-    TextSlice putBack;           // to insert at `at`
-    std::uint64_t takeOut = 0;   // bytes to take out at `at` first
+    TextSlice putBack;          // to insert at `at`
+    std::uint64_t takeOut = 0;  // bytes to take out at `at` first
     bool typing = false;
   };
-  std::vector<Step> undo_;
+  // Carries out `step` on `store` and gives the step that reverses it.
+  static Step Reverse(TextStore& store, const Step& step);
+
+  std::deque<Step> undo_;  // the oldest first, so that it is dropped cheaply
   std::vector<Step> redo_;
   bool stepOpen_ = false;
+  bool grouping_ = false;
 };
 
 }  // namespace output_list

@@ -4,13 +4,18 @@
 // lines and takes the user's input. Every event handler runs through the guarded dispatch.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "ui/controls.h"
 #include "ui/output_list/edit_history.h"
 #include "ui/output_list/text_store.h"
+
+class QMenu;
 
 namespace engine {
 class SeriesRun;
@@ -20,7 +25,9 @@ class SeriesRun;
 // Tab moves on to the next control, flat with a thin border on the window background colour.
 class TMemo : public QWidget {
  public:
-  TMemo(QWidget* parent, const QString& name, TBounds bounds);
+  // `capacityBytes` bounds the stored text (see TextStore).
+  TMemo(QWidget* parent, const QString& name, TBounds bounds,
+        std::uint64_t capacityBytes = UINT64_MAX);
   ~TMemo() override;
 
   // The append rule of the output list; the caret goes to the end and the end is shown. The
@@ -42,7 +49,57 @@ class TMemo : public QWidget {
   void SetSelection(std::uint64_t anchor, std::uint64_t caret);
   bool HasSelection() const { return AnchorOffset() != CaretOffset(); }
 
-  // ... the view's helper adds the rest (the first line shown, undo and redo, clipboard, ...).
+  // The first and the last line at least partly on screen.
+  std::uint64_t FirstLineShown() const;
+  std::uint64_t LastLineShown() const;
+  // Scrolls as little as puts the row of `offset` whole on screen.
+  void ShowOffset(std::uint64_t offset);
+  // The character at `offset` in widget pixels (a caret-wide box at a line's end); empty when
+  // its row is not on screen.
+  QRect CharacterRect(std::uint64_t offset) const;
+  // The caret position nearest to `point` (widget pixels), as an offset.
+  std::uint64_t OffsetAt(QPoint point) const;
+
+  // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
+  void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void Undo();
+  void Redo();
+  // The clipboard: Copy and Cut raise EOutOfMemory when the selection could not be made text.
+  void Copy();
+  void Cut();
+  void Paste();
+  void SelectAll();
+  void DeleteSelection();
+  // The menu of the right button, built as the toolkit's edit boxes build theirs.
+  QMenu* CreateStandardContextMenu();
+
+  // Raised after every change of the text: where, how many bytes went out and how many came in.
+  std::function<void(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted)>
+      OnTextChanged;
+  // Raised after the caret or the selection moved, by an edit or not.
+  std::function<void()> OnCaretMoved;
+
+  // What the input method asks about: the caret's line (or a stretch around the caret in a very
+  // long one) as the surrounding text, the caret's rectangle, the selection.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct View;

@@ -52,7 +52,7 @@ class TextStore {
 
   // Line `line` without its break.
   std::string Line(std::uint64_t line) const;
-  // The bytes [begin, end). Raises EOutOfMemory when they would not fit the capacity.
+  // The bytes [begin, end). Raises EOutOfMemory when they are more than the capacity.
   std::string Text(std::uint64_t begin, std::uint64_t end) const;
   // Hands the bytes [begin, end) to `visit` in order, a stretch at a time, without making all of
   // them at once (runs are read a line at a time); `visit` returns false to stop early.
@@ -100,7 +100,8 @@ class TextSlice {
   std::uint64_t Size() const { return Counts().bytes; }
   bool Empty() const { return Size() == 0; }
 
-  // All its bytes; raises EOutOfMemory beyond the capacity of the store it came from.
+  // All its bytes; raises EOutOfMemory when they are more than the capacity of the store it
+  // came from.
   std::string Text() const;
   void Read(const std::function<bool(std::string_view)>& visit) const;
 

@@ -5,7 +5,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
+#include <string>
+#include <vector>
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -47,6 +48,28 @@ QStringList TabOrder(QWidget* first, const QStringList& names) {
 }
 
 const QString kStartPrompt = "請直接在要作修改的格子上按一下滑鼠左鍵";
+
+// Where the rows of the memo's line `line` begin as it shows them: an offset whose box stands
+// lower than the one before it starts a row. The line must be on screen.
+std::vector<std::uint64_t> RowStarts(const TMemo* memo, std::uint64_t line) {
+  const output_list::TextStore& store = memo->Store();
+  std::vector<std::uint64_t> starts{store.LineStart(line)};
+  int y = memo->CharacterRect(starts.front()).top();
+  for (std::uint64_t offset = starts.front() + 1; offset < store.LineEnd(line); ++offset) {
+    const int top = memo->CharacterRect(offset).top();
+    if (top > y) starts.push_back(offset);
+    y = top;
+  }
+  return starts;
+}
+
+// A line of words that takes several rows of the memo.
+std::string Words() {
+  std::string line;
+  for (int word = 0; word < 60; ++word)
+    line += (word ? " word" : "word") + std::to_string(word * 7);
+  return line;
+}
 
 }  // namespace
 
@@ -170,10 +193,16 @@ class MainWindowTest : public QObject {
       auto* memo = dynamic_cast<TMemo*>(control);
       QVERIFY(memo);
       QCOMPARE(memo->toPlainText(), text);
-      QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-      QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-      QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-      QVERIFY(memo->tabChangesFocus());
+      // No scroll bars; Tab moves on (tabLeavesTheOutputList).
+      QVERIFY(memo->findChildren<QScrollBar*>().isEmpty());
+      QCOMPARE(memo->focusPolicy(), Qt::StrongFocus);
+      // Lines wrap at the box's width.
+      memo->AppendLine(Words());
+      const std::vector<std::uint64_t> rows = RowStarts(memo, 0);
+      QVERIFY(rows.size() > 1);
+      for (std::uint64_t offset = 0; offset < memo->Store().LineEnd(0); ++offset) {
+        QVERIFY(memo->CharacterRect(offset).right() < memo->width());
+      }
     }
   }
 
@@ -196,9 +225,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->Memo1->toPlainText(), QString("ITEM8-A\nITEM11-A\nITEM14-A\n"));
     QCOMPARE(MainTemplateRow.MemorizedText(2), "14");
     QVERIFY(boxes_->empty());
-    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The caret stands at the end of the added text.
-    QCOMPARE(Form1->Memo1->textCursor().position(), Form1->Memo1->document()->characterCount() - 1);
+    QCOMPARE(Form1->Memo1->CaretOffset(), Form1->Memo1->Store().Size());
+    QVERIFY(!Form1->Memo1->HasSelection());
 
     // Again: the start field still holds 5, so the same three lines follow.
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
@@ -447,12 +476,12 @@ class MainWindowTest : public QObject {
     TypeInto(Form1->Edit21, "1");
     TypeInto(Form2->Edit1, "200000");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    const QTextDocument* document = Form1->Memo1->document();
-    QCOMPARE(document->blockCount(), 200001);
-    QCOMPARE(document->findBlockByNumber(0).text(), QString("1"));
-    QCOMPARE(document->findBlockByNumber(123456).text(), QString("123457"));
-    QCOMPARE(document->findBlockByNumber(199999).text(), QString("200000"));
-    QCOMPARE(document->lastBlock().text(), QString());
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QCOMPARE(store.LineCount(), std::uint64_t{200001});
+    QCOMPARE(store.Line(0), std::string("1"));
+    QCOMPARE(store.Line(123456), std::string("123457"));
+    QCOMPARE(store.Line(199999), std::string("200000"));
+    QCOMPARE(store.Line(200000), std::string());
   }
 
   void megabyteTexts() {
@@ -474,8 +503,17 @@ class MainWindowTest : public QObject {
     Form1->Edit19->setText(QString(1 << 20, QLatin1Char(' ')) + "41");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QCOMPARE(Form1->Memo1->toPlainText(), "42" + megabyte + "\n43" + megabyte + "\n");
-    // Lines this long are wrapped anywhere, not at word boundaries.
-    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+    // A word this long is broken anywhere, and the list goes on wrapping at word boundaries.
+    TMemo* memo = Form1->Memo1;
+    memo->ShowOffset(0);
+    QVERIFY(!memo->CharacterRect(300).isEmpty());
+    QVERIFY(memo->CharacterRect(300).top() > memo->CharacterRect(0).top());
+    memo->AppendLine(Words());
+    const std::vector<std::uint64_t> rows = RowStarts(memo, 2);
+    QVERIFY(rows.size() > 1);
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+      QCOMPARE(memo->Store().Text(rows[row] - 1, rows[row] + 4), std::string(" word"));
+    }
   }
 
   void scrollBarsAppearWithoutMovingControls() {

@@ -73,13 +73,15 @@ class ReleaseCounter : public QObject {
 
 QString TextOf(QWidget* field) {
   if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) return memo->toPlainText();
+  if (auto* memo = dynamic_cast<TMemo*>(field)) return memo->toPlainText();
   return {};
 }
 
 void SetTextOf(QWidget* field, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->setText(text);
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) memo->setPlainText(text);
+  if (auto* memo = dynamic_cast<TMemo*>(field)) {
+    memo->ReplaceRange(0, memo->Store().Size(), text.toStdString());
+  }
 }
 
 }  // namespace
