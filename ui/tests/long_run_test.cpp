@@ -234,6 +234,7 @@ class LongRunTest : public QObject {
     QTest::newRow("typing into the count field") << 4;
     QTest::newRow("typing into the output list") << 5;
     QTest::newRow("a click on 輸出") << 6;
+    QTest::newRow("a press by assistive technology on 記憶") << 7;
   }
 
   void inputIsBlockedWhileTheOutputRuns() {
@@ -276,6 +277,10 @@ class LongRunTest : public QObject {
           case 6:
             QTest::mouseClick(Form1->Button4, Qt::LeftButton);
             anotherOutputStarted = LongRun::Active() != first;
+            break;
+          case 7:
+            Form1->Edit1->setText("changed");
+            Form1->Button1->click();
             break;
         }
         startText = Form1->Edit19->text();
