@@ -96,12 +96,16 @@ int main(int argc, char** argv) {
   runStore.AppendRun(std::make_shared<const engine::SeriesRun>(
       std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, kLargest));
   const std::uint64_t runLast = runStore.LineCount() - 2;
+  const std::uint64_t runEnd = runStore.Size() - 1;  // Size() itself is answered at once
   std::printf(
-      "run of %d lines: LineStart of the last line %.2f us, Utf16Before(end) %.2f us, "
-      "Line of the last line %.2f us\n",
+      "run of %d lines: LineStart of the last line %.2f us, Line of it %.2f us, "
+      "LineOf(end - 1) %.2f us, Utf16Before(end - 1) %.2f us, OffsetAtUtf16(end - 1) "
+      "%.2f us\n",
       kLargest, Microseconds([&] { return runStore.LineStart(runLast); }),
-      Microseconds([&] { return runStore.Utf16Before(runStore.Size() - 1); }),
-      Microseconds([&] { return runStore.Line(runLast).size(); }));
+      Microseconds([&] { return runStore.Line(runLast).size(); }),
+      Microseconds([&] { return runStore.LineOf(runEnd); }),
+      Microseconds([&] { return runStore.Utf16Before(runEnd); }),
+      Microseconds([&] { return runStore.OffsetAtUtf16(runEnd); }));
   const std::uint64_t runMiddle = runStore.LineStart(kLargest / 2) + 2;
   const auto runInsertBegin = Clock::now();
   runStore.Insert(runMiddle, "x");

@@ -609,6 +609,14 @@ struct TextStore::Tree {
   // Puts the open tail into the tree, so that the tree holds the whole text.
   void SealTail() {
     if (!tail.chunk) return;
+    if (tail.chunk.use_count() == 1 && 2 * tail.Size() < tail.chunk->bytes.capacity()) {
+      // A chunk that stops growing gives back the room kept for growing; what the history or a
+      // slice may keep of it then costs only its bytes.
+      try {
+        const_cast<Chunk&>(*tail.chunk).bytes.shrink_to_fit();
+      } catch (const std::bad_alloc&) {
+      }
+    }
     if (tail.Size() != 0) {
       NodePtr node = MakeNode(tail);
       root = Merge(std::move(root), std::move(node));
@@ -980,6 +988,19 @@ std::string TextSlice::Text() const {
     });
     return text;
   });
+}
+
+void TextSlice::Append(const TextSlice& after) {
+  if (after.Empty()) return;
+  if (Empty()) {
+    *this = after;
+    return;
+  }
+  engine::ReportingOutOfMemory([&] {
+    pieces_->pieces.insert(pieces_->pieces.end(), after.pieces_->pieces.begin(),
+                           after.pieces_->pieces.end());
+  });
+  Add(pieces_->counts, after.pieces_->counts);
 }
 
 void TextSlice::Read(const std::function<bool(std::string_view)>& visit) const {

@@ -105,6 +105,9 @@ class TextSlice {
   std::string Text() const;
   void Read(const std::function<bool(std::string_view)>& visit) const;
 
+  // Joins `after` to its end (the history merges deletions typed one after the other).
+  void Append(const TextSlice& after);
+
  private:
   friend class TextStore;
   struct Pieces;
