@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/series_run.h"
@@ -86,6 +87,28 @@ int main(int argc, char** argv) {
   std::printf("insert in the middle %.1f us, its undo %.1f us\n",
               std::chrono::duration<double, std::micro>(insertEnd - insertBegin).count(),
               std::chrono::duration<double, std::micro>(undoEnd - insertEnd).count());
+
+  // Typing scattered over the whole text: the store stays compact whatever the edits.
+  std::mt19937 random(1);
+  const auto editsBegin = Clock::now();
+  constexpr int kEdits = 20000;
+  for (int edit = 0; edit < kEdits; ++edit) {
+    const std::uint64_t at = random() % store.Size();
+    if (edit % 2 == 0) {
+      store.Insert(at, "x");
+    } else {
+      history.Record(at, store.Cut(at, at + 1), 0, true);
+      history.CloseStep();
+    }
+  }
+  const auto editsEnd = Clock::now();
+  history.Clear();
+  std::printf(
+      "%d edits at random places: %.1f us each; then %.2f bytes a line stored, %.2f "
+      "resident, in %llu pieces\n",
+      kEdits, std::chrono::duration<double, std::micro>(editsEnd - editsBegin).count() / kEdits,
+      double(store.StoredBytes()) / lines, double(ResidentBytes() - residentBefore) / lines,
+      static_cast<unsigned long long>(store.PieceCount()));
 
   std::printf("Copy of everything %.1f us\n",
               Microseconds([&] { return store.Copy(0, store.Size()).Size(); }, 20));

@@ -131,6 +131,9 @@ std::size_t OffsetAfterBreak(std::string_view text, std::uint64_t index) {
   }
 }
 
+struct Chunk;
+bool Pins(std::size_t partBytes, const Chunk& chunk);
+
 // The bytes of stored text alive at once, shared by the store, its history and its slices.
 struct Budget {
   std::uint64_t capacity = UINT64_MAX;
@@ -155,6 +158,12 @@ struct Chunk {
   Chunk& operator=(const Chunk&) = delete;
   ~Chunk() { budget->Refund(bytes.size()); }
 };
+
+// A part of a chunk that keeps much more of it alive than it uses, which an edit beside it copies
+// so that the store holds at most a third more than its text's bytes.
+bool Pins(std::size_t partBytes, const Chunk& chunk) {
+  return 4 * partBytes < 3 * chunk.bytes.size();
+}
 
 std::shared_ptr<const Chunk> MakeChunk(const std::shared_ptr<Budget>& budget,
                                        std::string_view bytes) {
@@ -632,7 +641,7 @@ struct TextStore::Tree {
     const Found found = Descend(&TextCounts::bytes, offset - 1);
     if (!found.piece->chunk) return {};
     const std::string_view part = found.piece->Stored().substr(0, found.local + 1);
-    if (part.size() + extra <= kChunkBytes || 2 * part.size() < found.piece->chunk->bytes.size()) {
+    if (part.size() + extra <= kChunkBytes || Pins(part.size(), *found.piece->chunk)) {
       return part;
     }
     return {};
@@ -642,7 +651,7 @@ struct TextStore::Tree {
     const Found found = Descend(&TextCounts::bytes, offset);
     if (!found.piece->chunk) return {};
     const std::string_view part = found.piece->Stored().substr(found.local);
-    if (part.size() + extra <= kChunkBytes || 2 * part.size() < found.piece->chunk->bytes.size()) {
+    if (part.size() + extra <= kChunkBytes || Pins(part.size(), *found.piece->chunk)) {
       return part;
     }
     return {};
@@ -803,6 +812,15 @@ std::uint64_t TextStore::Capacity() const {
 }
 std::uint64_t TextStore::StoredBytes() const {
   return tree_->budget->used;
+}
+
+std::uint64_t TextStore::PieceCount() const {
+  std::uint64_t pieces = 0;
+  tree_->ForEachPiece(0, Size(), [&](const Piece&, std::uint64_t, std::uint64_t) {
+    ++pieces;
+    return true;
+  });
+  return pieces;
 }
 
 std::uint64_t TextStore::LineStart(std::uint64_t line) const {

@@ -496,7 +496,8 @@ TEST(Capacity, ManyTypedEditsKeepTheStoreCompact) {
       store.Insert(at, "x");
     }
   }
-  EXPECT_LE(store.StoredBytes(), store.Size() * 2 + 64 * 1024);
+  EXPECT_LE(store.StoredBytes(), store.Size() / 3 * 4 + 64 * 1024);
+  EXPECT_LE(store.PieceCount(), store.Size() / 4096 + 8) << "small pieces are merged";
 }
 
 // --- The edit history ---
