@@ -4,6 +4,7 @@
 #include "ui/output_list/text_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -62,23 +63,35 @@ TextCounts Count(std::string_view text) {
     bytes += kBlock;
     size -= kBlock;
   }
-  // The rest eight bytes at a time in a word (a short appended line is mostly rest).
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  const auto sum = [](std::uint64_t highBits) {
-    return ((highBits >> 7) * 0x0101010101010101u) >> 56;
-  };
-  while (size >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
+  // The rest eight bytes at a time in a word (a short appended line is all rest); zero bytes
+  // above the text's end in a word count as nothing.
+  const auto countWord = [&counts](std::uint64_t word, std::size_t textBytes) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto sum = [](std::uint64_t highBits) {
+      return ((highBits >> 7) * 0x0101010101010101u) >> 56;
+    };
     const std::uint64_t breakBits = word ^ 0x0A0A0A0A0A0A0A0Au;
     const std::uint64_t breaks = ~(((breakBits & kLow7) + kLow7) | breakBits | kLow7);
     const std::uint64_t continuations = word & ~(word << 1) & kHigh;
     const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHigh;
     counts.breaks += sum(breaks);
-    counts.utf16 += 8 - sum(continuations) + sum(fourByteLeads);
+    counts.utf16 += textBytes - sum(continuations) + sum(fourByteLeads);
+  };
+  while (size >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    countWord(word, 8);
     bytes += 8;
     size -= 8;
+  }
+  if (size == 0) return counts;
+  if (std::endian::native == std::endian::little && text.size() >= 8) {
+    // The last eight bytes of the text, shifted so that only those not yet counted remain.
+    std::uint64_t word;
+    std::memcpy(&word, bytes + size - 8, 8);
+    countWord(word >> (8 * (8 - size)), size);
+    return counts;
   }
   unsigned breaks = 0;
   unsigned units = 0;
@@ -729,9 +742,11 @@ struct TextStore::Tree {
     // Only this store holds the tail's chunk: growing it is seen by no one else.
     auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
     budget->Charge(size);
-    const std::size_t start = bytes.size();
+    // Counted from where the caller made them, before they are copied: reading the copy back
+    // at once would wait on the stores that just wrote it.
+    TextCounts added = Count(first);
+    Add(added, Count(second));
     bytes.append(first).append(second);
-    const TextCounts added = Count(std::string_view(bytes).substr(start));
     tail.end = bytes.size();
     Add(tail.counts, added);
     Add(total, added);
