@@ -336,6 +336,57 @@ class MemoTest : public QObject {
     QVERIFY(boxes_->empty());
   }
 
+  void changesAreReported_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    // at, then bytes, UTF-16 units and breaks taken out, then put in.
+    QTest::addColumn<QList<qulonglong>>("change");
+    using Counts = QList<qulonglong>;
+    QTest::newRow("typing") << "ab" << 1 << "中" << Counts{1, 0, 0, 0, 3, 1, 0};
+    QTest::newRow("enter") << "ab" << 1 << "{Return}" << Counts{1, 0, 0, 0, 1, 1, 1};
+    QTest::newRow("backspace over a break")
+        << "a\nb" << 2 << "{Backspace}" << Counts{1, 1, 1, 1, 0, 0, 0};
+    QTest::newRow("typing over a selection")
+        << "中文\nx" << 0 << "{Shift+Down}y" << Counts{0, 7, 3, 1, 1, 1, 0};
+    QTest::newRow("undo of typing") << "ab" << 2 << "c中{Ctrl+Z}" << Counts{2, 4, 2, 0, 0, 0, 0};
+    QTest::newRow("redo of typing")
+        << "ab" << 2 << "c中{Ctrl+Z}{Ctrl+Shift+Z}" << Counts{2, 0, 0, 0, 4, 2, 0};
+  }
+
+  void changesAreReported() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QList<qulonglong>, change);
+    SetText(text.toStdString(), caret);
+    std::vector<TMemo::TextChange> changes;
+    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    Press(memo_, keys);
+    QVERIFY(!changes.empty());
+    const TMemo::TextChange& last = changes.back();
+    QCOMPARE(
+        (QList<qulonglong>{last.at, last.removed.bytes, last.removed.utf16, last.removed.breaks,
+                           last.inserted.bytes, last.inserted.utf16, last.inserted.breaks}),
+        change);
+  }
+
+  void appendsAreReportedOnce() {
+    SetText("typed", 5);
+    std::vector<TMemo::TextChange> changes;
+    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    memo_->BeginAppends();
+    for (const char* line : {"B", "中", "D"}) memo_->AppendLine(line);
+    memo_->EndAppends();
+    QCOMPARE(changes.size(), std::size_t{1});
+    QCOMPARE(changes[0].at, std::uint64_t{5});
+    QCOMPARE(changes[0].removed.bytes, std::uint64_t{0});
+    // "\nB\n中\nD": after an open last line each break comes first.
+    QCOMPARE(changes[0].inserted.bytes, std::uint64_t{8});
+    QCOMPARE(changes[0].inserted.utf16, std::uint64_t{6});
+    QCOMPARE(changes[0].inserted.breaks, std::uint64_t{3});
+  }
+
   void editingInTheMiddleOfALargeText() {
     memo_->BeginAppends();
     for (int line = 0; line < 1000000; ++line) memo_->AppendLine("line " + std::to_string(line));
