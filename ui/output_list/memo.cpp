@@ -327,8 +327,8 @@ struct TMemo::View : output_list::LineSource {
     CaretMoved();
   }
 
-  // The boundaries of `type` in `line` around `column`: the whole line, or a stretch around the
-  // column of a very long one.
+  // The text searched for boundaries around `column` of `line`: the whole line, or a stretch
+  // around the column of a very long one, so that a key press never costs the whole line.
   struct Boundaries {
     QString text;
     int offset = 0;  // column of text's start
