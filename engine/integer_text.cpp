@@ -107,10 +107,15 @@ Integer TextToInteger(std::string_view text) {
   throw EConvertError(ReportingOutOfMemory([&] { return InvalidIntegerMessage(text); }));
 }
 
+std::string_view IntegerToText(Integer value, IntegerTextBuffer& buffer) {
+  static_assert(std::tuple_size_v<IntegerTextBuffer> == std::numeric_limits<Integer>::digits10 + 2);
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
 Text IntegerToText(Integer value) {
-  std::array<char, std::numeric_limits<Integer>::digits10 + 2> digits;
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return Text(digits.data(), end);
+  IntegerTextBuffer buffer;
+  return Text(IntegerToText(value, buffer));
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // engine writes.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "engine/text.h"
@@ -15,5 +16,10 @@ Integer TextToInteger(std::string_view text);
 
 // Writes the value in decimal: "-" for a negative value, no leading zeros, 1 to 11 characters.
 Text IntegerToText(Integer value);
+
+// The same text written into `buffer`, for a caller that writes a value for every line and has
+// no need of a Text of its own; the view is valid while the buffer is.
+using IntegerTextBuffer = std::array<char, 11>;
+std::string_view IntegerToText(Integer value, IntegerTextBuffer& buffer);
 
 }  // namespace engine

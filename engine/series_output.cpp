@@ -30,9 +30,14 @@ class LineShape {
   const std::vector<int>& FlaggedCells() const { return flaggedCells_; }
   const std::vector<Text>& FixedParts() const { return fixedParts_; }
 
-  // Replaces `line` with the memorized texts joined, each flagged cell holding `value`.
+  // Replaces `line`, empty or built here before, with the memorized texts joined, each flagged
+  // cell holding `value`. A line built before already begins with the first part, which is kept.
   void Build(Text& line, std::string_view value) const {
-    line.assign(fixedParts_.front());
+    if (line.empty()) {
+      line.assign(fixedParts_.front());
+    } else {
+      line.resize(fixedParts_.front().size());
+    }
     for (std::size_t part = 1; part < fixedParts_.size(); ++part) {
       line += value;
       line += fixedParts_[part];
@@ -42,6 +47,25 @@ class LineShape {
  private:
   std::vector<Text> fixedParts_;
   std::vector<int> flaggedCells_;
+};
+
+// TextToInteger of a field read again and again: the field mostly holds the text it held at the
+// last read, and comparing a text costs less than converting it.
+class RepeatedConversion {
+ public:
+  Integer operator()(const Text& text) {
+    if (!converted_ || !TextsEqual(text, text_)) {
+      value_ = TextToInteger(text);
+      text_ = text;
+      converted_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  Text text_;
+  Integer value_ = 0;
+  bool converted_ = false;
 };
 
 // While the fields hold still every line is known from the first value and the step, so the
@@ -68,16 +92,19 @@ void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
   }
   // One buffer serves every line, so that a line costs no allocation once it has grown.
   Text line;
+  IntegerTextBuffer digits;
+  RepeatedConversion stepConversion;
+  RepeatedConversion countConversion;
   // The count is converted again before every pass and the step after every line, as the user
   // typed them; with the fields unchanged each conversion gives the first value again.
   for (Integer pass = 0; pass < count; ++pass) {
-    const Text value = IntegerToText(current);
+    const std::string_view value = IntegerToText(current, digits);
     for (int cell : shape.FlaggedCells()) row.ReplaceMemorizedText(cell, value);
     shape.Build(line, value);
     fields.AppendLine(line);
     if (fields.OutputCancelled()) return;
-    current = ApplySeriesOperator(op, current, TextToInteger(fields.StepText()));
-    count = TextToInteger(fields.CountText());
+    current = ApplySeriesOperator(op, current, stepConversion(fields.StepText()));
+    count = countConversion(fields.CountText());
   }
 }
 

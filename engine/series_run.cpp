@@ -24,18 +24,18 @@ constexpr std::uint64_t kFirstNegative = std::uint64_t{1} << 31;
 // 2^31 + 1, ...) have a short cycle too. Up to this many values are looked at for one.
 constexpr std::size_t kLongestCycleSearch = 64;
 
-constexpr std::array<Pattern, 10> kPowersOfTen{0,      10,      100,      1000,      10000,
+constexpr std::array<Pattern, 10> kPowersOfTen{1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
 
-// The length of IntegerToText of the value with this pattern, without a branch: the reading loop
-// of odd "*" series runs this once a line.
+// The length of IntegerToText of the value with this pattern. Comparisons rather than a count of
+// leading zeros: they need no branch and no slow instruction, and the reading loop of odd "*"
+// series, which runs this once a line, becomes vector code.
 inline std::uint32_t TextLength(Pattern pattern) {
   const Pattern negative = pattern >> 31;
   const Pattern magnitude = (pattern ^ (0u - negative)) + negative;
-  const std::uint32_t bits = 32 - std::countl_zero(magnitude | 1);
-  const std::uint32_t estimate =
-      (bits * 1233) >> 12;  // floor(bits * log10(2)), one too low at most
-  return estimate + (magnitude >= kPowersOfTen[estimate]) + negative;
+  return 1 + negative + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
+         (magnitude >= 10000) + (magnitude >= 100000) + (magnitude >= 1000000) +
+         (magnitude >= 10000000) + (magnitude >= 100000000) + (magnitude >= 1000000000);
 }
 
 Pattern Power(Pattern base, std::uint32_t exponent) {
@@ -49,8 +49,8 @@ Pattern Power(Pattern base, std::uint32_t exponent) {
 }
 
 // The sum of floor((a * i + b) / m) for 0 <= i < n, by the Euclid-like reduction: O(log m) steps.
-// For m <= 2^32, a < 2^32, b < 2^33 and n < 2^31 every product and quotient fits 64 bits and the
-// sum stays below 2^63; it is added up in 128 bits all the same.
+// For m <= 2^32, a < 2^32, b < 2^33 and n < 2^31 every intermediate a * n + b stays below 2^64,
+// so the divisions are 64-bit ones; the sum is added up in 128 bits all the same.
 Wide FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b) {
   Wide sum = 0;
   while (true) {
@@ -62,33 +62,35 @@ Wide FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b
       sum += static_cast<Wide>(n) * (b / m);
       b %= m;
     }
-    const Wide last = static_cast<Wide>(a) * n + b;
+    const std::uint64_t last = a * n + b;
     if (last < m) return sum;
-    n = static_cast<std::uint64_t>(last / m);
-    b = static_cast<std::uint64_t>(last % m);
+    n = last / m;
+    b = last % m;
     std::swap(m, a);
   }
 }
 
 // Reads `lines` values from `value` on, multiplying by `step` each time, and gives the sum of
-// their text lengths; `value` is left at the value after them. Four independent chains advance
-// by step^4, so the multiplications do not wait on one another.
+// their text lengths; `value` is left at the value after them. Eight independent chains advance
+// by step^8, so the multiplications do not wait on one another and the compiler can keep the
+// chains in vector registers.
 std::uint64_t ReadLengths(Pattern& value, Pattern step, std::uint64_t lines) {
-  const Pattern step4 = step * step * step * step;
-  Pattern chain0 = value;
-  Pattern chain1 = chain0 * step;
-  Pattern chain2 = chain1 * step;
-  Pattern chain3 = chain2 * step;
-  std::uint64_t total = 0;
-  for (std::uint64_t rounds = lines / 4; rounds != 0; --rounds) {
-    total += TextLength(chain0) + TextLength(chain1) + TextLength(chain2) + TextLength(chain3);
-    chain0 *= step4;
-    chain1 *= step4;
-    chain2 *= step4;
-    chain3 *= step4;
+  constexpr int kChains = 8;
+  std::array<Pattern, kChains> chains;
+  Pattern stride = 1;
+  for (Pattern& chain : chains) {
+    chain = value * stride;
+    stride *= step;
   }
-  Pattern rest = chain0;
-  for (std::uint64_t line = 0; line < lines % 4; ++line) {
+  std::uint64_t total = 0;
+  for (std::uint64_t rounds = lines / kChains; rounds != 0; --rounds) {
+    for (Pattern& chain : chains) {
+      total += TextLength(chain);
+      chain *= stride;
+    }
+  }
+  Pattern rest = chains[0];
+  for (std::uint64_t line = 0; line < lines % kChains; ++line) {
     total += TextLength(rest);
     rest *= step;
   }
@@ -226,21 +228,33 @@ std::uint64_t SeriesRun::ProgressionLengthsBefore(Integer line) const {
 
 Integer SeriesRun::LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const {
   if (LengthsNeedReading()) return ReadLineHoldingByte(offset, bytesPerBreak);
+  const auto bytesAt = [&](std::uint64_t lines) {
+    return BytesBefore(static_cast<Integer>(lines)) + lines * bytesPerBreak;
+  };
   const auto count = static_cast<std::uint64_t>(std::max(count_, Integer{0}));
-  const std::uint64_t flagged = FlaggedCellCount();
-  const std::uint64_t shortest = fixedBytes_ + bytesPerBreak + flagged;
-  const std::uint64_t longest = fixedBytes_ + bytesPerBreak + flagged * 11;
-  if (shortest == 0) return count_;
-  // Every line takes between the shortest and the longest, which brackets the answer closely.
-  std::uint64_t low = std::min(count, offset / longest);
-  std::uint64_t high = std::min(count, offset / shortest);
-  while (low < high) {
-    const std::uint64_t middle = high - (high - low) / 2;
-    const auto line = static_cast<Integer>(middle);
-    if (BytesBefore(line) + middle * bytesPerBreak <= offset) {
+  if (bytesAt(count) <= offset) return count_;
+  // Bytes at `low` <= offset < bytes at `high`. Lines take about the same bytes on average, so
+  // the point where the bytes should reach the offset is tried first; every other step halves,
+  // which bounds the search where lengths are uneven.
+  std::uint64_t low = 0;
+  std::uint64_t high = count;
+  std::uint64_t lowBytes = 0;
+  std::uint64_t highBytes = bytesAt(count);
+  for (bool interpolate = true; high - low > 1; interpolate = !interpolate) {
+    std::uint64_t middle = low + (high - low) / 2;
+    if (interpolate) {
+      const Wide share =
+          static_cast<Wide>(offset - lowBytes) * (high - low) / (highBytes - lowBytes);
+      middle =
+          std::clamp<std::uint64_t>(low + static_cast<std::uint64_t>(share), low + 1, high - 1);
+    }
+    const std::uint64_t middleBytes = bytesAt(middle);
+    if (middleBytes <= offset) {
       low = middle;
+      lowBytes = middleBytes;
     } else {
-      high = middle - 1;
+      high = middle;
+      highBytes = middleBytes;
     }
   }
   return static_cast<Integer>(low);
@@ -261,6 +275,19 @@ Integer SeriesRun::PrepareLengths(Integer lines) const {
   auto blocks = (wanted + kLinesPerCheckpoint - 1) / kLinesPerCheckpoint;
   for (; blocks > 0 && LengthsKnown() < count_; --blocks) ReadCheckpoint();
   return LengthsKnown();
+}
+
+std::shared_ptr<const SeriesRun> SeriesRun::FirstLines(Integer lines) const {
+  auto first = std::make_shared<SeriesRun>(*this);
+  first->count_ = std::clamp(lines, Integer{1}, count_);
+  if (rule_ == Rule::Reading) {
+    // Checkpoints past the new end would stand for lines the run no longer has.
+    const auto kept = std::min(checkpointLengths_.size(),
+                               static_cast<std::size_t>(first->count_ / kLinesPerCheckpoint) + 1);
+    first->checkpointLengths_.resize(kept);
+    first->checkpointValues_.resize(kept);
+  }
+  return first;
 }
 
 Integer SeriesRun::CheckpointLine(std::size_t checkpoint) const {
@@ -312,6 +339,17 @@ Integer SeriesRun::ReadLineHoldingByte(std::uint64_t offset, std::uint64_t bytes
   std::uint64_t bytes = bytesAt(low);
   Pattern value = checkpointValues_[low];
   const auto step = static_cast<Pattern>(step_);
+  // Whole stretches first, read as fast as the reading of blocks; then line by line.
+  constexpr Integer kStretch = 256;
+  while (count_ - line >= kStretch) {
+    Pattern after = value;
+    const std::uint64_t next =
+        bytes + kStretch * lineBytes + flagged * ReadLengths(after, step, kStretch);
+    if (next > offset) break;
+    bytes = next;
+    value = after;
+    line += kStretch;
+  }
   while (line < count_) {
     const std::uint64_t next = bytes + lineBytes + flagged * TextLength(value);
     if (next > offset) break;

@@ -56,6 +56,10 @@ class SeriesRun {
 
   static constexpr Integer kLinesPerCheckpoint = 1 << 14;
 
+  // The run of this one's first `lines` lines, 0 < lines <= Count(), with what was learnt of
+  // their lengths: a series output stopped while the lengths are read keeps the lines read.
+  std::shared_ptr<const SeriesRun> FirstLines(Integer lines) const;
+
  private:
   // How the values and their lengths are found.
   enum class Rule {

@@ -2,6 +2,7 @@
 
 #include "engine/series_output.h"
 #include "ui/Unit2.h"
+#include "ui/long_run.h"
 
 TForm1* Form1 = nullptr;
 engine::TemplateRow MainTemplateRow;
@@ -93,15 +94,19 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::Button4Click(QObject*) {
-  // The lines gathered before a failure still reach the output list; the failure goes on to the
-  // application's error box.
+  // Input to the windows stays blocked until the output ends; one that takes long shows its
+  // progress and can be cancelled.
+  const LongRun longRun;
+  // The whole output is one undo step. Lines appended before a failure stay, and the failure
+  // goes on to the application's error box.
+  fields_.BeginAppends();
   try {
     engine::OutputSeries(MainTemplateRow, fields_);
   } catch (...) {
-    fields_.FlushLines();
+    fields_.EndAppends();
     throw;
   }
-  fields_.FlushLines();
+  fields_.EndAppends();
 }
 
 void TForm1::Button6Click(QObject*) {

@@ -9,6 +9,10 @@
 
 #include "ui/system_colors.h"
 
+namespace engine {
+class SeriesRun;
+}
+
 // Position and size in pixels within the parent's client area.
 struct TBounds {
   int left;

@@ -1,19 +1,24 @@
 // Fuzzes series output over fields in memory against a small reference computation of its own:
 // the series in 64-bit arithmetic wrapped to 32 bits, the lines joined by hand, the append rule
-// and the order of failures. Output list, memorized texts and the failure must all agree.
+// and the order of failures. Output list, memorized texts and the failure must all agree, both
+// line by line and through fields that hold still, which are handed the series as one run; the
+// run's own lines, values and byte counts must agree with the reference's lines too.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/failures.h"
 #include "engine/integer_text.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
+#include "engine/series_run.h"
 
 namespace {
 
@@ -24,6 +29,19 @@ struct Outcome {
   std::array<std::string, engine::kCellCount> memorized;
   std::string failureClass;
   std::string failureMessage;
+  std::vector<std::string> lines;  // the lines the reference made, without breaks
+};
+
+// Fields that hold still; the interface's own AppendRun hands the run over line by line.
+class HeldFields : public engine::MemoryFields {
+ public:
+  explicit HeldFields(const engine::MemoryFields& fields) : engine::MemoryFields(fields) {}
+  bool HoldsStillDuringOutput() const override { return true; }
+  std::shared_ptr<const engine::SeriesRun> run;
+  engine::Integer AppendRun(const std::shared_ptr<const engine::SeriesRun>& handed) override {
+    run = handed;
+    return engine::MemoryFields::AppendRun(handed);
+  }
 };
 
 struct Failure {
@@ -81,6 +99,7 @@ Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selec
       std::string line;
       for (const std::string& text : outcome.memorized) line += text;
       Append(outcome.output, line);
+      outcome.lines.push_back(line);
       current = Apply(op[0], current, step);
     }
   } catch (const Failure& failure) {
@@ -137,21 +156,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   before.output = fields.output;
   const Outcome expected = Reference(fields, before, selected);
 
-  Outcome actual;
-  try {
-    engine::OutputSeries(row, fields);
-  } catch (const engine::Exception& failure) {
-    actual.failureClass = typeid(failure).name();
-    actual.failureMessage = failure.Message();
-  }
-  actual.output = fields.output;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    actual.memorized[cell - 1] = row.MemorizedText(cell);
-  }
+  const auto run = [&](engine::TemplateRow series, engine::MemoryFields& on) {
+    Outcome actual;
+    try {
+      engine::OutputSeries(series, on);
+    } catch (const engine::Exception& failure) {
+      actual.failureClass = typeid(failure).name();
+      actual.failureMessage = failure.Message();
+    }
+    actual.output = on.output;
+    for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+      actual.memorized[cell - 1] = series.MemorizedText(cell);
+    }
+    Check(actual.output == expected.output);
+    Check(actual.memorized == expected.memorized);
+    Check(actual.failureClass == expected.failureClass);
+    Check(actual.failureMessage == expected.failureMessage);
+  };
+  HeldFields held(fields);
+  run(row, fields);
+  run(row, held);
 
-  Check(actual.output == expected.output);
-  Check(actual.memorized == expected.memorized);
-  Check(actual.failureClass == expected.failureClass);
-  Check(actual.failureMessage == expected.failureMessage);
+  // The run handed over stands for exactly the reference's lines.
+  Check((held.run != nullptr) == !expected.lines.empty());
+  if (held.run) {
+    const engine::SeriesRun& series = *held.run;
+    Check(series.Count() == static_cast<engine::Integer>(expected.lines.size()));
+    std::uint64_t bytes = 0;
+    for (engine::Integer line = 0; line < series.Count(); ++line) {
+      Check(series.LineAt(line) == expected.lines[line]);
+      Check(series.BytesBefore(line) == bytes);
+      Check(series.LineHoldingByte(bytes + 2 * std::uint64_t(line), 2) == line);
+      bytes += expected.lines[line].size();
+    }
+    Check(series.BytesBefore(series.Count()) == bytes);
+
+    // The same series at the largest count begins with the same lines.
+    const engine::SeriesRun longest(series.FixedParts(), series.Operator(), series.FirstValue(),
+                                    series.Step(), std::numeric_limits<engine::Integer>::max());
+    for (engine::Integer line = 0; line < series.Count(); ++line) {
+      Check(longest.LineAt(line) == expected.lines[line]);
+      Check(longest.BytesBefore(line + 1) == series.BytesBefore(line + 1));
+    }
+  }
   return 0;
 }

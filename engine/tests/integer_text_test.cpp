@@ -121,6 +121,12 @@ TEST_P(IntegerWrittenAsText, InDecimalAndReadsBack) {
   EXPECT_EQ(TextToInteger(IntegerToText(GetParam().value)), GetParam().value);
 }
 
+TEST_P(IntegerWrittenAsText, IntoABufferAsWell) {
+  IntegerTextBuffer buffer;
+  buffer.fill('#');
+  EXPECT_EQ(IntegerToText(GetParam().value, buffer), GetParam().text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, IntegerWrittenAsText,
     testing::Values(WrittenInteger{"Zero", 0, "0"}, WrittenInteger{"Seven", 7, "7"},

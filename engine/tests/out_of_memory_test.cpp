@@ -85,5 +85,42 @@ TEST(OutOfMemory, SeriesOutputKeepsTheLinesAppendedBeforeIt) {
   EXPECT_EQ(fields.output.substr(0, kLong.size() + 3), kLong + "1\r\n");
 }
 
+// Fields that hold still: the series is handed over as one run, which the interface's own
+// AppendRun turns into lines one by one.
+class HeldFields : public MemoryFields {
+ public:
+  bool HoldsStillDuringOutput() const override { return true; }
+};
+
+TEST(OutOfMemory, SeriesOutputHandedAsARunKeepsWholeLines) {
+  const std::string lineBreak = "\r\n";
+  int failuresWithLinesKept = 0;
+  // From memory running out at once to enough for many lines: every outcome keeps whole lines.
+  for (long allowed = 0; allowed < 40; ++allowed) {
+    HeldFields fields;
+    fields.Cell(1) = kLong;
+    TemplateRow row;
+    row.Memorize(fields);
+    row.SelectCell(2, fields);
+    fields.start = "0";
+    fields.operatorText = "+";
+    fields.step = "1";
+    fields.count = "1000";
+    fields.output.reserve(3 * (kLong.size() + 16));
+    try {
+      WithMemoryRunningOut(allowed, [&] { OutputSeries(row, fields); });
+    } catch (const EOutOfMemory& error) {
+      EXPECT_EQ(error.Message(), "Out of memory");
+      if (!fields.output.empty()) ++failuresWithLinesKept;
+    }
+    std::string expected;
+    for (int line = 1; expected.size() < fields.output.size(); ++line) {
+      expected += kLong + std::to_string(line) + lineBreak;
+    }
+    EXPECT_EQ(fields.output, expected) << allowed << " allocations allowed";
+  }
+  EXPECT_GT(failuresWithLinesKept, 0);
+}
+
 }  // namespace
 }  // namespace engine

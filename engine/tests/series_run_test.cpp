@@ -137,6 +137,28 @@ TEST_P(RunMatchesStepByStep, FromTheEndFirst) {
   ExpectSameAt(run, series, {row.count, row.count - 1, row.count / 2, 0});
 }
 
+// The first lines of a run, cut from it before or after its lengths were read, are the run of
+// that count.
+TEST_P(RunMatchesStepByStep, FirstLinesAreTheRunOfTheirCount) {
+  const RunCase& row = GetParam();
+  const SteppedSeries series = Step(row.parts, row.op, row.first, row.step, row.count);
+  const SeriesRun run(row.parts, row.op, row.first, row.step, row.count);
+  for (const bool lengthsRead : {false, true}) {
+    if (lengthsRead) run.PrepareLengths(row.count);
+    for (const Integer lines : {1, row.count / 3, row.count - 1, row.count}) {
+      if (lines < 1) continue;
+      SCOPED_TRACE(testing::Message() << lines << " lines, lengths read " << lengthsRead);
+      const auto first = run.FirstLines(lines);
+      ASSERT_EQ(first->Count(), lines);
+      SteppedSeries cut = series;
+      cut.values.resize(lines);
+      cut.lines.resize(lines);
+      cut.bytesBefore.resize(lines + 1);
+      ExpectSameAt(*first, cut, {0, lines / 2, lines - 1, lines});
+    }
+  }
+}
+
 using Op = SeriesOperator;
 
 INSTANTIATE_TEST_SUITE_P(

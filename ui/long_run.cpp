@@ -1,0 +1,169 @@
+#include "ui/long_run.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "ui/application.h"
+#include "ui/form.h"
+
+namespace {
+
+LongRun* activeRun = nullptr;
+
+// The events by which a user acts on a window; everything else (painting, timers, the session's
+// end request) goes on during a run.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::GestureOverride:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The progress window: how many lines of how many are made, and the cancel button.
+class TProgressWindow : public QWidget {
+ public:
+  explicit TProgressWindow(LongRun& run) : QWidget(nullptr, Qt::Dialog) {
+    setObjectName("progressWindow");
+    setWindowTitle(QStringLiteral("輸出中"));
+    setFont(DesignedFont());
+    setWindowModality(Qt::ApplicationModal);
+    label_ = new QLabel(this);
+    label_->setObjectName("progressText");
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, kBarSteps);
+    bar_->setTextVisible(false);
+    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_->setObjectName("cancelButton");
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this,
+            [&run] { DispatchEvent([&run] { run.RequestCancel(); }); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(bar_);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+  }
+
+  void Show(std::int64_t done, std::int64_t total) {
+    label_->setText(QStringLiteral("已輸出 %1 / %2 行").arg(done).arg(total));
+    bar_->setValue(total > 0 ? static_cast<int>(done * kBarSteps / total) : 0);
+    if (!isVisible()) {
+      show();
+      raise();
+      activateWindow();
+    }
+  }
+
+  QPushButton* CancelButton() const { return cancel_; }
+
+ protected:
+  // Closing the window is asking to stop, as the button does.
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    cancel_->click();
+  }
+
+ private:
+  static constexpr int kBarSteps = 1000;
+  QLabel* label_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+};
+
+LongRun::LongRun() : began_(Clock::now()), lastEvents_(began_), outer_(activeRun) {
+  activeRun = this;
+  activeWindow_ = QApplication::activeWindow();
+  focusedControl_ = QApplication::focusWidget();
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+LongRun::~LongRun() {
+  QCoreApplication::instance()->removeEventFilter(this);
+  activeRun = outer_;
+  if (window_ && window_->isVisible()) {
+    window_->hide();
+    // The window that was active before the progress showed gets the activation back.
+    if (activeWindow_) activeWindow_->activateWindow();
+    if (focusedControl_) focusedControl_->setFocus();
+  }
+}
+
+LongRun* LongRun::Active() {
+  return activeRun;
+}
+
+QWidget* LongRun::ProgressWindow() const {
+  return window_ && window_->isVisible() ? window_.get() : nullptr;
+}
+
+bool LongRun::Update(std::int64_t done, std::int64_t total) {
+  const Clock::time_point now = Clock::now();
+  if (now - began_ < kQuietTime || now - lastEvents_ < kRepaintInterval) return cancelRequested_;
+  if (!window_) window_ = std::make_unique<TProgressWindow>(*this);
+  window_->Show(done, total);
+  // Input to the windows is dropped by the filter below, so only painting, the progress
+  // window's own input and the session's end request are taken here.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEvents_ = Clock::now();
+  return cancelRequested_;
+}
+
+bool LongRun::TakesInput(QObject* receiver) const {
+  if (!window_) return false;
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window() == window_.get();
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window == window_->windowHandle();
+  return false;
+}
+
+bool LongRun::eventFilter(QObject* receiver, QEvent* event) {
+  // A close request of the main window (its title bar, the session's end) stops the run; the
+  // close itself then ends the program as usual once the handler has returned.
+  if (event->type() == QEvent::Close && Application && receiver == Application->MainForm()) {
+    RequestCancel();
+    return false;
+  }
+  if (!IsUserInput(event->type()) || TakesInput(receiver)) return false;
+  event->accept();
+  return true;
+}

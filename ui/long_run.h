@@ -1,0 +1,60 @@
+// A series output that takes long: after about half a second a progress window with a cancel
+// button shows how far it is, the windows repaint meanwhile, and input to them stays blocked as
+// while the error box is open, so no field changes and no other handler starts.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+class TProgressWindow;
+
+// The handler of a series output holds one for as long as the output runs; the field binding
+// reports its progress to the active one.
+class LongRun : public QObject {
+ public:
+  LongRun();
+  ~LongRun() override;
+  LongRun(const LongRun&) = delete;
+  LongRun& operator=(const LongRun&) = delete;
+
+  // The run in progress, if any.
+  static LongRun* Active();
+
+  // `done` of `total` lines are made. Now and then this shows the progress and lets the windows
+  // repaint; true once the user has asked to stop (the cancel button, or a close request of the
+  // main window). Cheap enough to be asked every few thousand lines.
+  bool Update(std::int64_t done, std::int64_t total);
+
+  bool CancelRequested() const { return cancelRequested_; }
+  void RequestCancel() { cancelRequested_ = true; }
+
+  // The progress window, once it is shown (for tests).
+  QWidget* ProgressWindow() const;
+
+  // How long a run goes before its progress shows, and how often the windows repaint.
+  static constexpr std::chrono::milliseconds kQuietTime{500};
+  static constexpr std::chrono::milliseconds kRepaintInterval{30};
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  bool TakesInput(QObject* receiver) const;
+
+  Clock::time_point began_;
+  Clock::time_point lastEvents_;
+  bool cancelRequested_ = false;
+  LongRun* outer_;
+  QPointer<QWidget> activeWindow_;
+  QPointer<QWidget> focusedControl_;
+  std::unique_ptr<TProgressWindow> window_;
+};
