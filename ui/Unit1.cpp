@@ -17,8 +17,11 @@ TBounds CellBounds(int cell) {
   return {kColumnLefts[index % 6], 8 + 32 * (index / 6), 121, 19};
 }
 
+// A press on a cell selects it and leaves its text as typed, so no middle-button paste.
 TEdit* NewCell(QWidget* parent, int cell) {
-  return new TEdit(parent, QStringLiteral("Edit%1").arg(cell), CellBounds(cell));
+  auto* edit = new TEdit(parent, QStringLiteral("Edit%1").arg(cell), CellBounds(cell));
+  edit->SetMiddleButtonPaste(false);
+  return edit;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <new>
 
 #include "engine/failures.h"
@@ -52,6 +55,15 @@ TApplication::TApplication(const char* programName)
       toolkit_(std::make_unique<GuardedToolkit>(argc_, argv_)) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+  // The toolkit's own texts (the edit boxes' menus, the standard buttons) in the user's language;
+  // the program's captions are its own and stay as they are.
+  auto* toolkitTexts = new QTranslator(toolkit_.get());
+  if (toolkitTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(toolkitTexts);
+  } else {
+    delete toolkitTexts;
+  }
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
   presenter_ = std::make_unique<MessageBoxPresenter>();
   // Installed before any window exists, so that a request that comes early still ends the run

@@ -73,6 +73,8 @@ engine::Text ControlFields::CountText() const {
 
 void ControlFields::SetStartText(std::string_view text) {
   startField_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  // The field shows the beginning of a text longer than itself, as for its initial text.
+  startField_->setCursorPosition(0);
 }
 
 void ControlFields::AppendLine(std::string_view line) {

@@ -32,6 +32,14 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
   RaiseMouseDown(event);
 }
 
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && !middleButtonPaste_) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   RaiseMouseDown(event);
@@ -56,8 +64,11 @@ TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QSt
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
+  // The keypad's Enter comes with the keypad modifier; other modifiers leave the key to the
+  // toolkit.
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
+      (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier)) {
     click();
     return;
   }

@@ -35,15 +35,23 @@ class TEdit : public QLineEdit {
   // once more by the second press of a double click.
   TMouseEvent OnMouseDown;
 
+  // Where the platform has a primary selection (X11), releasing the middle button pastes it into
+  // the box; a box whose text a press must leave as it was turns that off.
+  void SetMiddleButtonPaste(bool enabled) { middleButtonPaste_ = enabled; }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void RaiseMouseDown(QMouseEvent* event);
+
+  bool middleButtonPaste_ = true;
 };
 
-// Push button. It is never a default button; Space and Enter click it while it has the focus.
+// Push button. It is never a default button; Space and Enter (the main keyboard's or the keypad's)
+// click it while it has the focus.
 class TButton : public QPushButton {
  public:
   TButton(QWidget* parent, const QString& name, TBounds bounds, const QString& caption);

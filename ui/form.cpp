@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "ui/application.h"
+#include "ui/window_manager_hints.h"
 
 QFont DesignedFont() {
   QFont font;
@@ -33,7 +35,7 @@ QString FormStyleSheet(TColor color) {
 
 }  // namespace
 
-TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
+TForm::TForm(const TFormDesign& design) : QWidget(nullptr), borderless_(design.borderless) {
   Qt::WindowFlags flags = Qt::Window;
   if (design.borderless) flags |= Qt::FramelessWindowHint;
   setWindowFlags(flags);
@@ -42,7 +44,12 @@ TForm::TForm(const TFormDesign& design) : QWidget(nullptr) {
   setStyleSheet(FormStyleSheet(design.color));
   PaintBackground(this, design.color);
   move(design.position);
-  resize(design.clientSize);
+  // A window without a frame has no edge to resize it by, and it keeps its size however asked.
+  if (borderless_) {
+    setFixedSize(design.clientSize);
+  } else {
+    resize(design.clientSize);
+  }
 
   if (design.autoScroll) {
     scrollArea_ = new QScrollArea(this);
@@ -73,6 +80,16 @@ void TForm::FitScrollRangeToControls() {
     }
   }
   clientArea_->resize(extent.x() + extent.width(), extent.y() + extent.height());
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window that comes back from being minimised is still mapped: its hints stand.
+  if (event->spontaneous()) return;
+  DispatchEvent([this] {
+    if (borderless_) HintFixedInPlace(this);
+    if (Application->MainForm() != this) HintNoTaskbarEntry(this);
+  });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

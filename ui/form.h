@@ -32,11 +32,16 @@ class TForm : public QWidget {
   // Sizes the scrolled client area to the right and bottom edges of the controls.
   void FitScrollRangeToControls();
 
+  // The window manager gets the window's hints as the window appears: a borderless window stays
+  // in place at its size, and only the main window has a taskbar entry.
+  void showEvent(QShowEvent* event) override;
+
   // Closing hides the window and gives the activation to the main window; closing the
   // application's main window ends the run instead.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool borderless_;
   QWidget* clientArea_;
   QScrollArea* scrollArea_ = nullptr;
 };

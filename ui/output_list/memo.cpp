@@ -1009,12 +1009,6 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
       if (!(event->modifiers() & Qt::ShiftModifier)) view.anchor = offset;
       view.history.CloseStep();
       view.CaretMoved();
-    } else if (event->button() == Qt::MiddleButton &&
-               QGuiApplication::clipboard()->supportsSelection()) {
-      view.caret = view.anchor = offset;
-      view.history.CloseStep();
-      view.Paste(QClipboard::Selection);
-      view.CaretMoved();
     }
   });
   event->accept();
@@ -1031,6 +1025,16 @@ void TMemo::mouseMoveEvent(QMouseEvent* event) {
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   DispatchEvent([&] {
+    View& view = *view_;
+    // The middle button pastes the primary selection where it is let go, as the toolkit's own
+    // edit boxes do.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+      view.caret = view.anchor = view.OffsetAtWidgetPoint(event->position());
+      view.history.CloseStep();
+      view.Paste(QClipboard::Selection);
+      view.CaretMoved();
+      return;
+    }
     if (event->button() != Qt::LeftButton) return;
     view_->mouseSelecting = false;
     view_->autoScrollTimer.stop();

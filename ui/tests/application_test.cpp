@@ -1,10 +1,14 @@
 // The application shell: the title, the error box and its text, failures in handlers and at
 // start-up, the show state, and the end of the run.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <new>
 #include <stdexcept>
@@ -279,6 +283,75 @@ class ApplicationTest : public QObject {
     QCOMPARE(shown, QString::fromStdString(megabyte) + ".");
     QVERIFY(boxSize.height() <= QApplication::primaryScreen()->availableGeometry().height());
     QVERIFY(boxSize.width() <= QApplication::primaryScreen()->availableGeometry().width());
+  }
+
+  void theBoxShowsEveryCharacterOfEveryMessage_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scrolls");
+    const QString digits = QString("1234567890").repeated(15);
+    QTest::newRow("short") << "Division by zero" << false;
+    QTest::newRow("150-digit count") << "'" + digits + "' is not a valid integer value" << false;
+    QTest::newRow("1000 characters without a blank") << QString(1000, QLatin1Char('w')) << false;
+    QTest::newRow("1024 characters with the period") << QString(1023, QLatin1Char('x')) << false;
+    QTest::newRow("words and a long one") << "a few words then " + digits + " and more" << false;
+    QTest::newRow("CJK without a blank") << QString(400, QChar(0x6578)) << false;
+    QTest::newRow("500 line breaks") << QString(500, QLatin1Char('\n')) + "end" << true;
+  }
+
+  // Wrapped where a word does not fit, never cut; scrolled only where the screen cannot hold the
+  // text; the box and its OK button on the screen.
+  void theBoxShowsEveryCharacterOfEveryMessage() {
+    QFETCH(QString, message);
+    QFETCH(bool, scrolls);
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    QString shown;
+    bool visible = false;
+    qreal widestLine = 0;
+    int viewWidth = 0, scrollRange = -1;
+    QRect boxFrame, okButton;
+    int sightings = 0;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      // Inspected once the box has been shown and laid out, at the second look.
+      if (box->isVisible() && ++sightings == 2) {
+        if (auto* view = box->findChild<QTextEdit*>("errorText")) {
+          shown = view->toPlainText();
+          visible = view->isVisible();
+          widestLine = view->document()->idealWidth();
+          viewWidth = view->viewport()->width();
+          scrollRange = view->verticalScrollBar()->maximum();
+        }
+        boxFrame = box->frameGeometry();
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok->isVisible()) okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+      }
+      if (sightings >= 2 || waited.elapsed() > 10000) box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    Application->HandleEvent([&] { throw engine::EConvertError(message.toStdString()); });
+    poll.stop();
+
+    QCOMPARE(shown, ErrorBoxText(message));
+    QVERIFY(visible);
+    QVERIFY2(widestLine <= viewWidth,
+             qPrintable(QString("%1 > %2").arg(widestLine).arg(viewWidth)));
+    if (scrolls) {
+      QVERIFY(scrollRange > 0);
+    } else {
+      QCOMPARE(scrollRange, 0);
+    }
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(boxFrame), qPrintable(QString("%1,%2 %3x%4")
+                                                       .arg(boxFrame.x())
+                                                       .arg(boxFrame.y())
+                                                       .arg(boxFrame.width())
+                                                       .arg(boxFrame.height())));
+    QVERIFY(!okButton.isEmpty());
+    QVERIFY(screen.contains(okButton));
   }
 
   void theBoxShowsMarkupAsPlainText() {

@@ -270,6 +270,21 @@ class MainWindowTest : public QObject {
     QTest::mouseRelease(Form1->Edit7, button, modifiers);
   }
 
+  void theStartFieldShowsTheBeginningOfTheSelectedText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << "12";
+    QTest::newRow("longer than the field") << "BEGIN" + QString(300, QLatin1Char('7')) + "END";
+    QTest::newRow("empty") << "";
+  }
+
+  void theStartFieldShowsTheBeginningOfTheSelectedText() {
+    QFETCH(QString, text);
+    Form1->Edit8->setText(text);
+    QTest::mouseClick(Form1->Edit8, Qt::LeftButton);
+    QCOMPARE(Form1->Edit19->text(), text);
+    QCOMPARE(Form1->Edit19->cursorPosition(), 0);
+  }
+
   void everyCellSelectsItself() {
     for (int cell = 1; cell <= engine::kCellCount; ++cell) {
       Form1->Cell(cell)->setText(QString::number(cell * 7));
@@ -353,6 +368,45 @@ class MainWindowTest : public QObject {
     Form1->Button1->setFocus();
     QTest::keyClick(Form1->Button1, Qt::Key(key));
     QCOMPARE(MainTemplateRow.MemorizedText(1), "kept");
+  }
+
+  void keysClickEachFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("記憶 keypad enter") << "記憶" << int(Qt::Key_Enter) << keypad;
+    QTest::newRow("輸出 keypad enter") << "輸出" << int(Qt::Key_Enter) << keypad;
+    QTest::newRow("確定 keypad enter") << "確定" << int(Qt::Key_Enter) << keypad;
+    QTest::newRow("輸出 return") << "輸出" << int(Qt::Key_Return) << none;
+    QTest::newRow("確定 return") << "確定" << int(Qt::Key_Return) << none;
+    QTest::newRow("確定 space") << "確定" << int(Qt::Key_Space) << none;
+  }
+
+  void keysClickEachFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Form1->Edit1->setText("kept");
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton);
+    TypeInto(Form1->Edit19, "1");
+    TypeInto(Form1->Edit20, "+");
+    TypeInto(Form1->Edit21, "1");
+    TypeInto(Form2->Edit1, "1");
+    TButton* target = button == "記憶"   ? Form1->Button1
+                      : button == "輸出" ? Form1->Button4
+                                         : nullptr;
+    if (!target) {
+      QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+      target = Form2->Button1;
+    }
+    target->window()->activateWindow();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    if (button == "記憶") QCOMPARE(MainTemplateRow.MemorizedText(1), "kept");
+    if (button == "輸出") QCOMPARE(Form1->Memo1->toPlainText(), QString("2\n"));
+    if (button == "確定") QVERIFY(Form2->isHidden());
   }
 
   void enterInAFieldClicksNoButton() {

@@ -991,7 +991,7 @@ class MemoTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!caretDrawn(), 3 * QApplication::cursorFlashTime());
   }
 
-  // On X11 a selection is offered at once, and the middle button pastes it where it is pressed.
+  // On X11 a selection is offered at once, and the middle button pastes it where it is let go.
   void primarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection()) QSKIP("This platform has no primary selection");

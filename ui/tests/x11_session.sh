@@ -74,7 +74,8 @@ start_session() {
   fi
   local display=":$(cat "$dir/display.fd")"
 
-  DISPLAY=$display setsid openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
+  # The configuration openbox comes with, whatever the user running the tests has set up.
+  DISPLAY=$display setsid openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml </dev/null >"$dir/openbox.log" 2>&1 &
   echo $! >"$dir/openbox.pid"
   if ! wait_for window_manager_ready "$display"; then
     cat "$dir/openbox.log" >&2
