@@ -444,9 +444,10 @@ struct TMemo::View : output_list::LineSource {
 
   void DeleteBackward(Motion motion) {
     if (HasSelection()) return ReplaceSelection({}, false);
-    const std::uint64_t from =
-        motion == Motion::PreviousCharacter ? PreviousCodePoint(caret) : Moved(caret, motion);
-    Replace(from, caret, {}, false);
+    const bool character = motion == Motion::PreviousCharacter;
+    const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
+    // Backspaces one after the other make one undo step, as typing does.
+    Replace(from, caret, {}, character);
   }
 
   void DeleteForward(bool word) {
@@ -467,7 +468,7 @@ struct TMemo::View : output_list::LineSource {
     } else {
       to = Moved(caret, Motion::NextCharacter);
     }
-    Replace(caret, to, {}, false);
+    Replace(caret, to, {}, !word);
   }
 
   void SelectWordAt(std::uint64_t offset) {

@@ -668,6 +668,16 @@ class MemoTest : public QObject {
     QTest::newRow("a deletion and the typing") << "abc"
                                                << "{Backspace}{Ctrl+Z}{Ctrl+Z}"
                                                << "";
+    QTest::newRow("backspaces are one step") << "abcd"
+                                             << "{Left}{Backspace}{Backspace}{Ctrl+Z}"
+                                             << "abcd";
+    QTest::newRow("deletes are one step") << "abcd"
+                                          << "{Home}{Delete}{Delete}{Ctrl+Z}"
+                                          << "abcd";
+    QTest::newRow("word deletions are steps of their own")
+        << "one two"
+        << "{Ctrl+Backspace}{Ctrl+Backspace}{Ctrl+Z}"
+        << "one ";
     QTest::newRow("a caret move ends a step") << "ab"
                                               << "{Left}x{Ctrl+Z}"
                                               << "ab";
