@@ -759,6 +759,19 @@ class MemoTest : public QObject {
     QCOMPARE(data->text(), QString("one two"));
   }
 
+  // The clipboard may be read after the list is gone, as when the program ends.
+  void theClipboardOutlivesTheList() {
+    memo_->BeginAppends();
+    for (int line = 0; line < 1000; ++line) memo_->AppendLine("line " + std::to_string(line));
+    memo_->EndAppends();
+    const QString copied = memo_->toPlainText();
+    Press(memo_, "{Ctrl+A}{Ctrl+C}");
+    delete window_;
+    window_ = nullptr;
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    MakeMemo();
+  }
+
   void pasteTakesLineBreaksAsTheListHoldsThem_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("expected");
