@@ -52,17 +52,27 @@ class WrappedText : public QTextEdit {
 
   bool hasHeightForWidth() const override { return true; }
 
+  // The toolkit asks for sizes while it lays the box out: should measuring run out of memory, the
+  // view takes the most height the screen allows and scrolls.
   int heightForWidth(int width) const override {
-    const int frame = 2 * frameWidth();
-    const std::unique_ptr<QTextDocument> measured = Measured();
-    measured->setTextWidth(std::max(1, width - frame));
-    const int height = static_cast<int>(std::ceil(measured->size().height())) + frame;
-    return std::min(height, MostHeight());
+    try {
+      const int frame = 2 * frameWidth();
+      const std::unique_ptr<QTextDocument> measured = Measured();
+      measured->setTextWidth(std::max(1, width - frame));
+      const int height = static_cast<int>(std::ceil(measured->size().height())) + frame;
+      return std::min(height, MostHeight());
+    } catch (...) {
+      return MostHeight();
+    }
   }
 
   QSize sizeHint() const override {
-    const int width = std::min(static_cast<int>(std::ceil(Measured()->idealWidth())), kWrapWidth) +
-                      2 * frameWidth();
+    int width = kWrapWidth;
+    try {
+      width = std::min(static_cast<int>(std::ceil(Measured()->idealWidth())), kWrapWidth);
+    } catch (...) {
+    }
+    width += 2 * frameWidth();
     return {width, heightForWidth(width)};
   }
 

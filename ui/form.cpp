@@ -88,7 +88,7 @@ void TForm::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   DispatchEvent([this] {
     if (borderless_) HintFixedInPlace(this);
-    if (!Application || Application->MainForm() != this) HintNoTaskbarEntry(this);
+    if (Application->MainForm() != this) HintNoTaskbarEntry(this);
   });
 }
 

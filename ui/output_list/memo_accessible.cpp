@@ -3,7 +3,6 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <string>
 
 #include "ui/application.h"
@@ -19,8 +18,8 @@ constexpr std::uint64_t kWindowStep = std::uint64_t{1} << 29;
 // Words, sentences and characters are looked for this far around an offset, within its line, so
 // that a line of megabytes is never made whole for them.
 constexpr int kNeighbourhood = 4096;
-// The text an insertion event carries at most: a huge append is announced by its beginning.
-constexpr std::uint64_t kLongestAnnouncedInsertion = 4096;
+// The text an event carries at most: a huge append is announced by its beginning.
+constexpr std::uint64_t kLongestAnnouncedText = 4096;
 
 QString ToQString(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -318,17 +317,15 @@ void Announce(QAccessibleEvent* event) {
 // Tells assistive technology what changed in `memo`. The removed text is gone when this is told,
 // so a removal is announced by its length.
 void AttachEvents(TMemo* memo) {
-  auto unitsBefore = std::make_shared<std::uint64_t>(memo->Store().Counts().utf16);
   auto previousTextChanged = memo->OnTextChanged;
-  memo->OnTextChanged = [memo, unitsBefore, previousTextChanged](
-                            std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
-    if (previousTextChanged) previousTextChanged(at, removed, inserted);
-    const output_list::TextStore& store = memo->Store();
-    const std::uint64_t unitsNow = store.Counts().utf16;
-    const std::uint64_t unitsWere = std::exchange(*unitsBefore, unitsNow);
+  memo->OnTextChanged = [memo, previousTextChanged](const TMemo::TextChange& change) {
+    if (previousTextChanged) previousTextChanged(change);
     if (!Announcing()) return;
-    const std::uint64_t insertedUnits = store.Utf16Before(at + inserted) - store.Utf16Before(at);
-    const std::uint64_t removedUnits = unitsWere + insertedUnits - unitsNow;
+    const output_list::TextStore& store = memo->Store();
+    const std::uint64_t at = change.at;
+    const std::uint64_t insertedUnits = change.inserted.utf16;
+    const std::uint64_t removedUnits = change.removed.utf16;
+    const std::uint64_t unitsNow = store.Counts().utf16;
     const std::uint64_t base =
         MemoAccessible::WindowBase(unitsNow, store.Utf16Before(memo->CaretOffset()));
     const std::uint64_t position = store.Utf16Before(at);
@@ -336,13 +333,13 @@ void AttachEvents(TMemo* memo) {
     if (removedUnits > 0) {
       QAccessibleTextRemoveEvent removal(
           memo, offset,
-          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedInsertion)),
+          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedText)),
                   QLatin1Char(' ')));
       Announce(&removal);
     }
     if (insertedUnits > 0) {
       const std::uint64_t shown =
-          store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedInsertion));
+          store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedText));
       QAccessibleTextInsertEvent insertion(memo, offset, ToQString(store.Text(at, shown)));
       Announce(&insertion);
     }

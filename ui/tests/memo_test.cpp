@@ -336,6 +336,57 @@ class MemoTest : public QObject {
     QVERIFY(boxes_->empty());
   }
 
+  void changesAreReported_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    // at, then bytes, UTF-16 units and breaks taken out, then put in.
+    QTest::addColumn<QList<qulonglong>>("change");
+    using Counts = QList<qulonglong>;
+    QTest::newRow("typing") << "ab" << 1 << "中" << Counts{1, 0, 0, 0, 3, 1, 0};
+    QTest::newRow("enter") << "ab" << 1 << "{Return}" << Counts{1, 0, 0, 0, 1, 1, 1};
+    QTest::newRow("backspace over a break")
+        << "a\nb" << 2 << "{Backspace}" << Counts{1, 1, 1, 1, 0, 0, 0};
+    QTest::newRow("typing over a selection")
+        << "中文\nx" << 0 << "{Shift+Down}y" << Counts{0, 7, 3, 1, 1, 1, 0};
+    QTest::newRow("undo of typing") << "ab" << 2 << "c中{Ctrl+Z}" << Counts{2, 4, 2, 0, 0, 0, 0};
+    QTest::newRow("redo of typing")
+        << "ab" << 2 << "c中{Ctrl+Z}{Ctrl+Shift+Z}" << Counts{2, 0, 0, 0, 4, 2, 0};
+  }
+
+  void changesAreReported() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QList<qulonglong>, change);
+    SetText(text.toStdString(), caret);
+    std::vector<TMemo::TextChange> changes;
+    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    Press(memo_, keys);
+    QVERIFY(!changes.empty());
+    const TMemo::TextChange& last = changes.back();
+    QCOMPARE(
+        (QList<qulonglong>{last.at, last.removed.bytes, last.removed.utf16, last.removed.breaks,
+                           last.inserted.bytes, last.inserted.utf16, last.inserted.breaks}),
+        change);
+  }
+
+  void appendsAreReportedOnce() {
+    SetText("typed", 5);
+    std::vector<TMemo::TextChange> changes;
+    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    memo_->BeginAppends();
+    for (const char* line : {"B", "中", "D"}) memo_->AppendLine(line);
+    memo_->EndAppends();
+    QCOMPARE(changes.size(), std::size_t{1});
+    QCOMPARE(changes[0].at, std::uint64_t{5});
+    QCOMPARE(changes[0].removed.bytes, std::uint64_t{0});
+    // "\nB\n中\nD": after an open last line each break comes first.
+    QCOMPARE(changes[0].inserted.bytes, std::uint64_t{8});
+    QCOMPARE(changes[0].inserted.utf16, std::uint64_t{6});
+    QCOMPARE(changes[0].inserted.breaks, std::uint64_t{3});
+  }
+
   void editingInTheMiddleOfALargeText() {
     memo_->BeginAppends();
     for (int line = 0; line < 1000000; ++line) memo_->AppendLine("line " + std::to_string(line));
@@ -617,6 +668,16 @@ class MemoTest : public QObject {
     QTest::newRow("a deletion and the typing") << "abc"
                                                << "{Backspace}{Ctrl+Z}{Ctrl+Z}"
                                                << "";
+    QTest::newRow("backspaces are one step") << "abcd"
+                                             << "{Left}{Backspace}{Backspace}{Ctrl+Z}"
+                                             << "abcd";
+    QTest::newRow("deletes are one step") << "abcd"
+                                          << "{Home}{Delete}{Delete}{Ctrl+Z}"
+                                          << "abcd";
+    QTest::newRow("word deletions are steps of their own")
+        << "one two"
+        << "{Ctrl+Backspace}{Ctrl+Backspace}{Ctrl+Z}"
+        << "one ";
     QTest::newRow("a caret move ends a step") << "ab"
                                               << "{Left}x{Ctrl+Z}"
                                               << "ab";
@@ -696,6 +757,19 @@ class MemoTest : public QObject {
     QVERIFY(data);
     QVERIFY(data->hasText());
     QCOMPARE(data->text(), QString("one two"));
+  }
+
+  // The clipboard may be read after the list is gone, as when the program ends.
+  void theClipboardOutlivesTheList() {
+    memo_->BeginAppends();
+    for (int line = 0; line < 1000; ++line) memo_->AppendLine("line " + std::to_string(line));
+    memo_->EndAppends();
+    const QString copied = memo_->toPlainText();
+    Press(memo_, "{Ctrl+A}{Ctrl+C}");
+    delete window_;
+    window_ = nullptr;
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    MakeMemo();
   }
 
   void pasteTakesLineBreaksAsTheListHoldsThem_data() {
@@ -940,7 +1014,7 @@ class MemoTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!caretDrawn(), 3 * QApplication::cursorFlashTime());
   }
 
-  // On X11 a selection is offered at once, and the middle button pastes it where it is pressed.
+  // On X11 a selection is offered at once, and the middle button pastes it where it is let go.
   void primarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection()) QSKIP("This platform has no primary selection");

@@ -18,7 +18,9 @@ class SmokeTest : public QObject {
     QFETCH(QStringList, arguments);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // On the platform this test runs on: offscreen, or the test X server.
+    if (!environment.contains("QT_QPA_PLATFORM"))
+      environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
     program.start(SERIESGEN_EXECUTABLE, arguments);
     QVERIFY(program.waitForStarted());
