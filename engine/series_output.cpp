@@ -1,3 +1,5 @@
+// Series output: the four operator blocks, appending a series line by line, or handing it over
+// as one run to fields that hold still.
 #include "engine/series_output.h"
 
 #include <memory>

@@ -168,7 +168,8 @@ Integer SeriesRun::ValueAt(Integer line) const {
 }
 
 void SeriesRun::AppendLineTo(Text& out, Integer line) const {
-  const Text value = IntegerToText(ValueAt(line));
+  IntegerTextBuffer digits;
+  const std::string_view value = IntegerToText(ValueAt(line), digits);
   out += fixedParts_.front();
   for (std::size_t part = 1; part < fixedParts_.size(); ++part) {
     out += value;

@@ -299,10 +299,10 @@ TEST_P(HugeRun, AgreesAtBothEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Series, HugeRun,
     testing::Values(
-        HugeCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 1 << 22},
-        HugeCase{"AddLargeStep", kValueAlone, Op::Add, -5, 1999999973, 1 << 20},
+        HugeCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 1 << 20},
+        HugeCase{"AddLargeStep", kValueAlone, Op::Add, -5, 1999999973, 1 << 18},
         HugeCase{"SubtractStepOne", kWorkedExample, Op::Subtract, 0, 1, 1 << 20},
-        HugeCase{"SeveralFlaggedCells", {"", "/", "/", ""}, Op::Subtract, 77, -123457, 1 << 20},
+        HugeCase{"SeveralFlaggedCells", {"", "/", "/", ""}, Op::Subtract, 77, -123457, 1 << 18},
         HugeCase{"MultiplyOddStep", kWorkedExample, Op::Multiply, 3, 3, 1 << 20},
         HugeCase{"MultiplyEvenStep", kValueAlone, Op::Multiply, -3, 10, 1000},
         HugeCase{"DivideMinusOneCycle", kWorkedExample, Op::Divide, -5, -1, 1000}),

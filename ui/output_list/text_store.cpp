@@ -269,8 +269,10 @@ struct RunText {
     const std::uint64_t target =
         Utf16BeforeRecord(first) + CountsOf(RecordStart(first), begin).utf16 + unit;
     // The last record whose start lies at or before the unit: units before a record grow with it.
+    // With ASCII fixed parts units are bytes, and the run finds the record itself.
     Integer low = first;
     Integer high = Records() - 1;
+    if (fixedBytes == fixedUtf16) low = high = std::min(RecordOf(target), high);
     while (low < high) {
       const Integer middle = low + (high - low + 1) / 2;
       if (Utf16BeforeRecord(middle) <= target) {
