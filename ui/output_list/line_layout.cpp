@@ -72,9 +72,15 @@ std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qrea
     }
     return advances.Of(character);
   };
-  // Made for the first word wider than a row only: most lines never need it.
+  // Between two characters below the combining marks (and no carriage return before a line
+  // feed) there is always a grapheme boundary; only other text needs the finder, made the first
+  // time it does.
   std::unique_ptr<QTextBoundaryFinder> graphemes;
   const auto graphemeBoundary = [&](int at) {
+    if (units[at] < 0x300 && units[at - 1] < 0x300 && units[at - 1] != u'\r') return true;
+    if (!graphemes) {
+      graphemes = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text);
+    }
     graphemes->setPosition(at);
     return graphemes->isAtBoundary();
   };
@@ -101,8 +107,6 @@ std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qrea
       x += content + blanks;
     } else {
       // A word wider than a row: as many graphemes as fit on each row, at least one.
-      if (!graphemes)
-        graphemes = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text);
       for (int at = from; at < contentEnd;) {
         int next = at;
         qreal advance = advanceAt(next);
