@@ -179,6 +179,9 @@ struct TMemo::View : output_list::LineSource {
   QBasicTimer autoScrollTimer;
   QPointF lastMousePoint;
   int wheelRemainder = 0;
+  // A press soon after a double click, near it, selects the whole line.
+  QBasicTimer tripleClickTimer;
+  QPointF tripleClickPoint;
 
   // LineSource
   std::uint64_t LineCount() const override { return store.LineCount(); }
@@ -989,7 +992,19 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
     // A click ends the composing first: the input method commits what it holds.
     if (!view.preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const std::uint64_t offset = view.OffsetAtWidgetPoint(event->position());
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && view.tripleClickTimer.isActive() &&
+        (event->position() - view.tripleClickPoint).manhattanLength() <
+            QApplication::startDragDistance()) {
+      view.tripleClickTimer.stop();
+      // The line with its break, as the toolkit's edit boxes select it.
+      const std::uint64_t line = view.store.LineOf(offset);
+      view.anchor = view.store.LineStart(line);
+      view.caret = line + 1 < view.store.LineCount() ? view.store.LineStart(line + 1)
+                                                     : view.store.LineEnd(line);
+      view.history.CloseStep();
+      view.CaretMoved();
+      view.OfferPrimarySelection();
+    } else if (event->button() == Qt::LeftButton) {
       view.mouseSelecting = true;
       view.preferredX = std::numeric_limits<qreal>::quiet_NaN();
       view.caret = offset;
@@ -1034,6 +1049,8 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   DispatchEvent([&] {
     if (event->button() != Qt::LeftButton) return;
     view_->SelectWordAt(view_->OffsetAtWidgetPoint(event->position()));
+    view_->tripleClickPoint = event->position();
+    view_->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
   });
   event->accept();
 }
@@ -1106,6 +1123,8 @@ void TMemo::timerEvent(QTimerEvent* event) {
     if (event->timerId() == view.blinkTimer.timerId()) {
       view.caretOn = !view.caretOn;
       update();
+    } else if (event->timerId() == view.tripleClickTimer.timerId()) {
+      view.tripleClickTimer.stop();
     } else if (event->timerId() == view.autoScrollTimer.timerId()) {
       const QRect area = view.TextArea();
       view.layout.ScrollRows(view.lastMousePoint.y() < area.top() ? -1 : 1);

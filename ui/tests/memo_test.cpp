@@ -566,6 +566,8 @@ class MemoTest : public QObject {
     QTest::newRow("double click selects a word") << "double 8" << 6 << 10;
     QTest::newRow("double click on the second line") << "double 26" << 23 << 30;
     QTest::newRow("shift click extends") << "shift 3 12" << 3 << 12;
+    QTest::newRow("triple click selects the line and its break") << "triple 8" << 0 << 17;
+    QTest::newRow("triple click on the last line") << "triple 26" << 17 << 30;
   }
 
   void mouse() {
@@ -585,6 +587,9 @@ class MemoTest : public QObject {
       QTest::mouseRelease(memo_, Qt::LeftButton, {}, at(2));
     } else if (words[0] == "double") {
       QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+    } else if (words[0] == "triple") {
+      QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+      QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
     } else {
       QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
       QTest::mouseClick(memo_, Qt::LeftButton, Qt::ShiftModifier, at(2));
