@@ -179,6 +179,9 @@ struct TMemo::View : output_list::LineSource {
   QBasicTimer autoScrollTimer;
   QPointF lastMousePoint;
   int wheelRemainder = 0;
+  // A press soon after a double click, near it, selects the whole line.
+  QBasicTimer tripleClickTimer;
+  QPointF tripleClickPoint;
 
   // LineSource
   std::uint64_t LineCount() const override { return store.LineCount(); }
@@ -272,22 +275,13 @@ struct TMemo::View : output_list::LineSource {
         throw;
       }
     }
-    const output_list::TextCounts removedCounts = removed.Counts();
     history.Record(begin, std::move(removed), text.size(), typing);
     if (!typing) history.CloseStep();
     layout.InvalidateFrom(store.LineOf(begin));
-    if (memo.OnTextChanged) {
-      memo.OnTextChanged({begin, removedCounts, CountsOf(begin, begin + text.size())});
-    }
+    if (memo.OnTextChanged) memo.OnTextChanged(begin, end - begin, text.size());
     caret = anchor = begin + text.size();
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
     CaretMoved();
-  }
-
-  // The counts of [begin, end) of the text.
-  output_list::TextCounts CountsOf(std::uint64_t begin, std::uint64_t end) const {
-    return {end - begin, store.Utf16Before(end) - store.Utf16Before(begin),
-            store.LineOf(end) - store.LineOf(begin)};
   }
 
   void ReplaceSelection(std::string_view text, bool typing) {
@@ -321,7 +315,7 @@ struct TMemo::View : output_list::LineSource {
     history.Record(appendStart, TextSlice(), end - appendStart, false);
     history.CloseStep();
     layout.InvalidateFrom(appendFirstLine);
-    if (memo.OnTextChanged) memo.OnTextChanged({appendStart, {}, CountsOf(appendStart, end)});
+    if (memo.OnTextChanged) memo.OnTextChanged(appendStart, 0, end - appendStart);
     caret = anchor = end;
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
     CaretMoved();
@@ -523,25 +517,20 @@ struct TMemo::View : output_list::LineSource {
 
   void Undo() {
     if (!history.CanUndo()) return;
-    const output_list::TextCounts before = store.Counts();
+    const std::uint64_t before = store.Size();
     AfterHistory(before, history.Undo(store));
   }
   void Redo() {
     if (!history.CanRedo()) return;
-    const output_list::TextCounts before = store.Counts();
+    const std::uint64_t before = store.Size();
     AfterHistory(before, history.Redo(store));
   }
-  void AfterHistory(const output_list::TextCounts& before, const output_list::EditedRange& range) {
+  void AfterHistory(std::uint64_t sizeBefore, const output_list::EditedRange& range) {
     layout.InvalidateFrom(store.LineOf(std::min(range.begin, store.Size())));
     if (memo.OnTextChanged) {
       // What went out is what came in and the difference in size.
-      const output_list::TextCounts inserted = CountsOf(range.begin, range.end);
-      const output_list::TextCounts& after = store.Counts();
-      memo.OnTextChanged({range.begin,
-                          {before.bytes + inserted.bytes - after.bytes,
-                           before.utf16 + inserted.utf16 - after.utf16,
-                           before.breaks + inserted.breaks - after.breaks},
-                          inserted});
+      const std::uint64_t inserted = range.end - range.begin;
+      memo.OnTextChanged(range.begin, sizeBefore + inserted - store.Size(), inserted);
     }
     caret = anchor = std::min(range.end, store.Size());
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
@@ -1003,7 +992,19 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
     // A click ends the composing first: the input method commits what it holds.
     if (!view.preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const std::uint64_t offset = view.OffsetAtWidgetPoint(event->position());
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && view.tripleClickTimer.isActive() &&
+        (event->position() - view.tripleClickPoint).manhattanLength() <
+            QApplication::startDragDistance()) {
+      view.tripleClickTimer.stop();
+      // The line with its break, as the toolkit's edit boxes select it.
+      const std::uint64_t line = view.store.LineOf(offset);
+      view.anchor = view.store.LineStart(line);
+      view.caret = line + 1 < view.store.LineCount() ? view.store.LineStart(line + 1)
+                                                     : view.store.LineEnd(line);
+      view.history.CloseStep();
+      view.CaretMoved();
+      view.OfferPrimarySelection();
+    } else if (event->button() == Qt::LeftButton) {
       view.mouseSelecting = true;
       view.preferredX = std::numeric_limits<qreal>::quiet_NaN();
       view.caret = offset;
@@ -1048,6 +1049,8 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   DispatchEvent([&] {
     if (event->button() != Qt::LeftButton) return;
     view_->SelectWordAt(view_->OffsetAtWidgetPoint(event->position()));
+    view_->tripleClickPoint = event->position();
+    view_->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
   });
   event->accept();
 }
@@ -1120,6 +1123,8 @@ void TMemo::timerEvent(QTimerEvent* event) {
     if (event->timerId() == view.blinkTimer.timerId()) {
       view.caretOn = !view.caretOn;
       update();
+    } else if (event->timerId() == view.tripleClickTimer.timerId()) {
+      view.tripleClickTimer.stop();
     } else if (event->timerId() == view.autoScrollTimer.timerId()) {
       const QRect area = view.TextArea();
       view.layout.ScrollRows(view.lastMousePoint.y() < area.top() ? -1 : 1);

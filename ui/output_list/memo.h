@@ -75,15 +75,10 @@ class TMemo : public QWidget {
   // The menu of the right button, built as the toolkit's edit boxes build theirs.
   QMenu* CreateStandardContextMenu();
 
-  // What one change of the text did at byte offset `at`: the counts of what went out and of what
-  // came in (UTF-16 counts for accessibility's positions).
-  struct TextChange {
-    std::uint64_t at = 0;
-    output_list::TextCounts removed;
-    output_list::TextCounts inserted;
-  };
-  // Raised after every change of the text: edits, appends, undo and redo.
-  std::function<void(const TextChange&)> OnTextChanged;
+  // Raised after every change of the text (edits, appends, undo and redo): at byte offset `at`,
+  // `removed` bytes went out and `inserted` bytes came in.
+  std::function<void(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted)>
+      OnTextChanged;
   // Raised after the caret or the selection moved, by an edit or not.
   std::function<void()> OnCaretMoved;
 

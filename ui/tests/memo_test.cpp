@@ -340,18 +340,17 @@ class MemoTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("keys");
-    // at, then bytes, UTF-16 units and breaks taken out, then put in.
+    // The last change: where, the bytes taken out and the bytes put in.
     QTest::addColumn<QList<qulonglong>>("change");
-    using Counts = QList<qulonglong>;
-    QTest::newRow("typing") << "ab" << 1 << "中" << Counts{1, 0, 0, 0, 3, 1, 0};
-    QTest::newRow("enter") << "ab" << 1 << "{Return}" << Counts{1, 0, 0, 0, 1, 1, 1};
-    QTest::newRow("backspace over a break")
-        << "a\nb" << 2 << "{Backspace}" << Counts{1, 1, 1, 1, 0, 0, 0};
+    using Change = QList<qulonglong>;
+    QTest::newRow("typing") << "ab" << 1 << "中" << Change{1, 0, 3};
+    QTest::newRow("enter") << "ab" << 1 << "{Return}" << Change{1, 0, 1};
+    QTest::newRow("backspace over a break") << "a\nb" << 2 << "{Backspace}" << Change{1, 1, 0};
     QTest::newRow("typing over a selection")
-        << "中文\nx" << 0 << "{Shift+Down}y" << Counts{0, 7, 3, 1, 1, 1, 0};
-    QTest::newRow("undo of typing") << "ab" << 2 << "c中{Ctrl+Z}" << Counts{2, 4, 2, 0, 0, 0, 0};
-    QTest::newRow("redo of typing")
-        << "ab" << 2 << "c中{Ctrl+Z}{Ctrl+Shift+Z}" << Counts{2, 0, 0, 0, 4, 2, 0};
+        << "中文\nx" << 0 << "{Shift+Down}y" << Change{0, 7, 1};
+    QTest::newRow("undo of typing") << "ab" << 2 << "c中{Ctrl+Z}" << Change{2, 4, 0};
+    QTest::newRow("redo of typing") << "ab" << 2 << "c中{Ctrl+Z}{Ctrl+Shift+Z}" << Change{2, 0, 4};
+    QTest::newRow("undo of a deletion") << "abc" << 3 << "{Backspace}{Ctrl+Z}" << Change{2, 0, 1};
   }
 
   void changesAreReported() {
@@ -360,31 +359,26 @@ class MemoTest : public QObject {
     QFETCH(QString, keys);
     QFETCH(QList<qulonglong>, change);
     SetText(text.toStdString(), caret);
-    std::vector<TMemo::TextChange> changes;
-    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    QList<QList<qulonglong>> changes;
+    memo_->OnTextChanged = [&](std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+      changes.append({at, removed, inserted});
+    };
     Press(memo_, keys);
-    QVERIFY(!changes.empty());
-    const TMemo::TextChange& last = changes.back();
-    QCOMPARE(
-        (QList<qulonglong>{last.at, last.removed.bytes, last.removed.utf16, last.removed.breaks,
-                           last.inserted.bytes, last.inserted.utf16, last.inserted.breaks}),
-        change);
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last(), change);
   }
 
   void appendsAreReportedOnce() {
     SetText("typed", 5);
-    std::vector<TMemo::TextChange> changes;
-    memo_->OnTextChanged = [&](const TMemo::TextChange& reported) { changes.push_back(reported); };
+    QList<QList<qulonglong>> changes;
+    memo_->OnTextChanged = [&](std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+      changes.append({at, removed, inserted});
+    };
     memo_->BeginAppends();
     for (const char* line : {"B", "中", "D"}) memo_->AppendLine(line);
     memo_->EndAppends();
-    QCOMPARE(changes.size(), std::size_t{1});
-    QCOMPARE(changes[0].at, std::uint64_t{5});
-    QCOMPARE(changes[0].removed.bytes, std::uint64_t{0});
     // "\nB\n中\nD": after an open last line each break comes first.
-    QCOMPARE(changes[0].inserted.bytes, std::uint64_t{8});
-    QCOMPARE(changes[0].inserted.utf16, std::uint64_t{6});
-    QCOMPARE(changes[0].inserted.breaks, std::uint64_t{3});
+    QCOMPARE(changes, (QList<QList<qulonglong>>{{5, 0, 8}}));
   }
 
   void editingInTheMiddleOfALargeText() {
@@ -572,6 +566,8 @@ class MemoTest : public QObject {
     QTest::newRow("double click selects a word") << "double 8" << 6 << 10;
     QTest::newRow("double click on the second line") << "double 26" << 23 << 30;
     QTest::newRow("shift click extends") << "shift 3 12" << 3 << 12;
+    QTest::newRow("triple click selects the line and its break") << "triple 8" << 0 << 17;
+    QTest::newRow("triple click on the last line") << "triple 26" << 17 << 30;
   }
 
   void mouse() {
@@ -591,6 +587,9 @@ class MemoTest : public QObject {
       QTest::mouseRelease(memo_, Qt::LeftButton, {}, at(2));
     } else if (words[0] == "double") {
       QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+    } else if (words[0] == "triple") {
+      QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+      QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
     } else {
       QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
       QTest::mouseClick(memo_, Qt::LeftButton, Qt::ShiftModifier, at(2));
