@@ -3,7 +3,9 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/application.h"
 #include "ui/long_run.h"
@@ -317,15 +319,18 @@ void Announce(QAccessibleEvent* event) {
 // Tells assistive technology what changed in `memo`. The removed text is gone when this is told,
 // so a removal is announced by its length.
 void AttachEvents(TMemo* memo) {
+  // The UTF-16 length of what went out is what the text lost besides what came in.
+  auto unitsBefore = std::make_shared<std::uint64_t>(memo->Store().Counts().utf16);
   auto previousTextChanged = memo->OnTextChanged;
-  memo->OnTextChanged = [memo, previousTextChanged](const TMemo::TextChange& change) {
-    if (previousTextChanged) previousTextChanged(change);
-    if (!Announcing()) return;
+  memo->OnTextChanged = [memo, unitsBefore, previousTextChanged](
+                            std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+    if (previousTextChanged) previousTextChanged(at, removed, inserted);
     const output_list::TextStore& store = memo->Store();
-    const std::uint64_t at = change.at;
-    const std::uint64_t insertedUnits = change.inserted.utf16;
-    const std::uint64_t removedUnits = change.removed.utf16;
     const std::uint64_t unitsNow = store.Counts().utf16;
+    const std::uint64_t unitsWere = std::exchange(*unitsBefore, unitsNow);
+    if (!Announcing()) return;
+    const std::uint64_t insertedUnits = store.Utf16Before(at + inserted) - store.Utf16Before(at);
+    const std::uint64_t removedUnits = unitsWere + insertedUnits - unitsNow;
     const std::uint64_t base =
         MemoAccessible::WindowBase(unitsNow, store.Utf16Before(memo->CaretOffset()));
     const std::uint64_t position = store.Utf16Before(at);
