@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/series_run.h"
@@ -87,6 +88,28 @@ int main(int argc, char** argv) {
               std::chrono::duration<double, std::micro>(insertEnd - insertBegin).count(),
               std::chrono::duration<double, std::micro>(undoEnd - insertEnd).count());
 
+  // Typing scattered over the whole text: the store stays compact whatever the edits.
+  std::mt19937 random(1);
+  const auto editsBegin = Clock::now();
+  constexpr int kEdits = 20000;
+  for (int edit = 0; edit < kEdits; ++edit) {
+    const std::uint64_t at = random() % store.Size();
+    if (edit % 2 == 0) {
+      store.Insert(at, "x");
+    } else {
+      history.Record(at, store.Cut(at, at + 1), 0, true);
+      history.CloseStep();
+    }
+  }
+  const auto editsEnd = Clock::now();
+  history.Clear();
+  std::printf(
+      "%d edits at random places: %.1f us each; then %.2f bytes a line stored, %.2f "
+      "resident, in %llu pieces\n",
+      kEdits, std::chrono::duration<double, std::micro>(editsEnd - editsBegin).count() / kEdits,
+      double(store.StoredBytes()) / lines, double(ResidentBytes() - residentBefore) / lines,
+      static_cast<unsigned long long>(store.PieceCount()));
+
   std::printf("Copy of everything %.1f us\n",
               Microseconds([&] { return store.Copy(0, store.Size()).Size(); }, 20));
 
@@ -96,12 +119,16 @@ int main(int argc, char** argv) {
   runStore.AppendRun(std::make_shared<const engine::SeriesRun>(
       std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, kLargest));
   const std::uint64_t runLast = runStore.LineCount() - 2;
+  const std::uint64_t runEnd = runStore.Size() - 1;  // Size() itself is answered at once
   std::printf(
-      "run of %d lines: LineStart of the last line %.2f us, Utf16Before(end) %.2f us, "
-      "Line of the last line %.2f us\n",
+      "run of %d lines: LineStart of the last line %.2f us, Line of it %.2f us, "
+      "LineOf(end - 1) %.2f us, Utf16Before(end - 1) %.2f us, OffsetAtUtf16(end - 1) "
+      "%.2f us\n",
       kLargest, Microseconds([&] { return runStore.LineStart(runLast); }),
-      Microseconds([&] { return runStore.Utf16Before(runStore.Size() - 1); }),
-      Microseconds([&] { return runStore.Line(runLast).size(); }));
+      Microseconds([&] { return runStore.Line(runLast).size(); }),
+      Microseconds([&] { return runStore.LineOf(runEnd); }),
+      Microseconds([&] { return runStore.Utf16Before(runEnd); }),
+      Microseconds([&] { return runStore.OffsetAtUtf16(runEnd); }));
   const std::uint64_t runMiddle = runStore.LineStart(kLargest / 2) + 2;
   const auto runInsertBegin = Clock::now();
   runStore.Insert(runMiddle, "x");

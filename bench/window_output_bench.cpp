@@ -237,11 +237,13 @@ void PartD() {
   const struct {
     const char* op;
     const char* step;
-  } series[] = {{"+", "3"},  {"-", "7"}, {"*", "3"}, {"*", "2"},
-                {"*", "-1"}, {"/", "2"}, {"/", "-1"}};
-  for (const auto& [op, step] : series) {
+    bool runs;
+  } series[] = {{"+", "3", true},  {"-", "7", true}, {"*", "3", true},  {"*", "2", true},
+                {"*", "-1", true}, {"/", "2", true}, {"/", "-1", true}, {"+", "3", false}};
+  for (const auto& [op, step, runs] : series) {
     NewWindows();
     presenter->texts.clear();
+    Form1->FieldBinding().SetHandsOverRuns(runs);
     EnterSeries(op, step, "2147483647");
     // A run still going after a minute is cancelled, as a user would.
     QTimer cancel;
@@ -253,8 +255,8 @@ void PartD() {
     const double before = ResidentBytes();
     const double milliseconds = ClickOutput();
     const std::uint64_t lines = Form1->Memo1->Store().LineCount() - 1;
-    std::printf("    \"%s\" %-3s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
-                milliseconds, static_cast<unsigned long long>(lines),
+    std::printf("    \"%s\" %-3s %-12s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
+                runs ? "run" : "line by line", milliseconds, static_cast<unsigned long long>(lines),
                 Mebibytes(ResidentBytes() - before),
                 presenter->texts.empty() ? "no error box"
                                          : qPrintable("error box: " + presenter->texts.front()));

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "ui/application.h"
+#include "ui/long_run.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TEdit::RaiseMouseDown(QMouseEvent* event) {
-  if (!OnMouseDown) return;
+  // No handler starts while series output runs, whatever reached the box meanwhile.
+  if (!OnMouseDown || LongRun::Active()) return;
   const QPoint position = event->position().toPoint();
   const Qt::MouseButton button = event->button();
   const Qt::KeyboardModifiers shift = event->modifiers();
@@ -59,7 +61,9 @@ TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QSt
   setAutoDefault(false);
   setDefault(false);
   connect(this, &QPushButton::clicked, this, [this] {
-    if (OnClick) DispatchEvent([this] { OnClick(this); });
+    // A click that does not come from input (assistive technology's press, for one) must not
+    // start a handler while series output runs either.
+    if (OnClick && !LongRun::Active()) DispatchEvent([this] { OnClick(this); });
   });
 }
 

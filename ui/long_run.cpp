@@ -60,7 +60,9 @@ bool IsUserInput(QEvent::Type type) {
 // The progress window: how many lines of how many are made, and the cancel button.
 class TProgressWindow : public QWidget {
  public:
-  explicit TProgressWindow(LongRun& run) : QWidget(nullptr, Qt::Dialog) {
+  // Owned by the main window, so that it shows over it.
+  explicit TProgressWindow(LongRun& run)
+      : QWidget(Application ? Application->MainForm() : nullptr, Qt::Dialog) {
     setObjectName("progressWindow");
     setWindowTitle(QStringLiteral("輸出中"));
     setFont(DesignedFont());

@@ -11,11 +11,25 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
                          bool typing) {
   engine::ReportingOutOfMemory([&] {
     redo_.clear();
-    if (stepOpen_ && !undo_.empty() && removed.Empty()) {
+    if (stepOpen_ && !undo_.empty()) {
       Step& last = undo_.back();
-      if (last.at + last.takeOut == at && (grouping_ || (typing && last.typing))) {
+      if (removed.Empty() && last.at + last.takeOut == at &&
+          (grouping_ || (typing && last.typing))) {
         last.takeOut += insertedBytes;
         return;
+      }
+      // Backspace and Delete typed one after the other, with nothing typed in between.
+      if (typing && last.typing && insertedBytes == 0 && last.takeOut == 0 && !removed.Empty()) {
+        if (at + removed.Size() == last.at) {
+          removed.Append(last.putBack);
+          last.putBack = std::move(removed);
+          last.at = at;
+          return;
+        }
+        if (at == last.at) {
+          last.putBack.Append(removed);
+          return;
+        }
       }
     }
     if (removed.Empty() && insertedBytes == 0) return;

@@ -27,6 +27,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
     : font_(WithoutKerning(font)),
       metrics_(font_),
       basicPlane_(0x10000, -1.0f),
+      overhangs_(0x10000, -1.0f),
       tab_(QTextOption().tabStopDistance()),
       rowHeight_(std::ceil(metrics_.ascent() + metrics_.descent())) {}
 
@@ -47,6 +48,16 @@ qreal CharacterAdvances::Of(char32_t character) {
   return advance;
 }
 
+qreal CharacterAdvances::Overhang(char32_t character) {
+  if (character >= 0x10000) return 0;
+  float& overhang = overhangs_[character];
+  if (overhang < 0) {
+    overhang = static_cast<float>(
+        std::max<qreal>(0, -metrics_.rightBearing(QChar(static_cast<char16_t>(character)))));
+  }
+  return overhang;
+}
+
 std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qreal width) {
   std::vector<int> rows{0};
   const int length = static_cast<int>(text.size());
@@ -61,9 +72,15 @@ std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qrea
     }
     return advances.Of(character);
   };
-  // Made for the first word wider than a row only: most lines never need it.
+  // Between two characters below the combining marks (and no carriage return before a line
+  // feed) there is always a grapheme boundary; only other text needs the finder, made the first
+  // time it does.
   std::unique_ptr<QTextBoundaryFinder> graphemes;
   const auto graphemeBoundary = [&](int at) {
+    if (units[at] < 0x300 && units[at - 1] < 0x300 && units[at - 1] != u'\r') return true;
+    if (!graphemes) {
+      graphemes = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text);
+    }
     graphemes->setPosition(at);
     return graphemes->isAtBoundary();
   };
@@ -78,24 +95,23 @@ std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qrea
     while (contentEnd > from && IsBlank(units[contentEnd - 1])) --contentEnd;
     qreal content = 0;
     for (int at = from; at < contentEnd;) content += advanceAt(at);
+    const qreal overhang = contentEnd > from ? advances.Overhang(units[contentEnd - 1]) : 0;
     qreal blanks = 0;
     for (int at = contentEnd; at < to;) blanks += advanceAt(at);
 
-    if (x + content > width && rows.back() < from) {
+    if (x + content + overhang > width && rows.back() < from) {
       rows.push_back(from);
       x = 0;
     }
-    if (x + content <= width) {
+    if (x + content + overhang <= width) {
       x += content + blanks;
     } else {
       // A word wider than a row: as many graphemes as fit on each row, at least one.
-      if (!graphemes)
-        graphemes = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text);
       for (int at = from; at < contentEnd;) {
         int next = at;
         qreal advance = advanceAt(next);
         while (next < contentEnd && !graphemeBoundary(next)) advance += advanceAt(next);
-        if (x + advance > width && rows.back() < at) {
+        if (x + advance + advances.Overhang(units[next - 1]) > width && rows.back() < at) {
           rows.push_back(at);
           x = 0;
         }

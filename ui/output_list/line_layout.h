@@ -26,6 +26,9 @@ class CharacterAdvances {
   // The font with kerning off, as rows are shaped in it.
   const QFont& Font() const { return font_; }
   qreal Of(char32_t character);
+  // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
+  // keeps it inside the row, so the wrapping counts it for a row's last character.
+  qreal Overhang(char32_t character);
   // What a tab is counted as: a whole tab stop, so that a row never grows past its width.
   qreal Tab() const { return tab_; }
   qreal RowHeight() const { return rowHeight_; }
@@ -34,6 +37,7 @@ class CharacterAdvances {
   QFont font_;
   QFontMetricsF metrics_;
   std::vector<float> basicPlane_;  // negative: not learnt yet
+  std::vector<float> overhangs_;   // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   qreal tab_;
   qreal rowHeight_;

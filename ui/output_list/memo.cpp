@@ -179,6 +179,9 @@ struct TMemo::View : output_list::LineSource {
   QBasicTimer autoScrollTimer;
   QPointF lastMousePoint;
   int wheelRemainder = 0;
+  // A press soon after a double click, near it, selects the whole line.
+  QBasicTimer tripleClickTimer;
+  QPointF tripleClickPoint;
 
   // LineSource
   std::uint64_t LineCount() const override { return store.LineCount(); }
@@ -274,15 +277,11 @@ struct TMemo::View : output_list::LineSource {
     }
     history.Record(begin, std::move(removed), text.size(), typing);
     if (!typing) history.CloseStep();
-    TextChanged(begin, end - begin, text.size());
+    layout.InvalidateFrom(store.LineOf(begin));
+    if (memo.OnTextChanged) memo.OnTextChanged(begin, end - begin, text.size());
     caret = anchor = begin + text.size();
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
     CaretMoved();
-  }
-
-  void TextChanged(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
-    layout.InvalidateFrom(store.LineOf(std::min(at, store.Size())));
-    if (memo.OnTextChanged) memo.OnTextChanged(at, removed, inserted);
   }
 
   void ReplaceSelection(std::string_view text, bool typing) {
@@ -322,8 +321,8 @@ struct TMemo::View : output_list::LineSource {
     CaretMoved();
   }
 
-  // The boundaries of `type` in `line` around `column`: the whole line, or a stretch around the
-  // column of a very long one.
+  // The text searched for boundaries around `column` of `line`: the whole line, or a stretch
+  // around the column of a very long one, so that a key press never costs the whole line.
   struct Boundaries {
     QString text;
     int offset = 0;  // column of text's start
@@ -358,9 +357,6 @@ struct TMemo::View : output_list::LineSource {
     const auto wordStart = [](const QTextBoundaryFinder& finder) {
       return bool(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
     };
-    const bool keepsX = motion == Motion::NextRow || motion == Motion::PreviousRow ||
-                        motion == Motion::NextPage || motion == Motion::PreviousPage;
-    if (!keepsX) preferredX = std::numeric_limits<qreal>::quiet_NaN();
     switch (motion) {
       case Motion::NextCharacter:
         if (position.column >= LineLength(position.line)) {
@@ -419,6 +415,9 @@ struct TMemo::View : output_list::LineSource {
   }
 
   void Move(Motion motion, bool extend) {
+    const bool keepsX = motion == Motion::NextRow || motion == Motion::PreviousRow ||
+                        motion == Motion::NextPage || motion == Motion::PreviousPage;
+    if (!keepsX) preferredX = std::numeric_limits<qreal>::quiet_NaN();
     if (!extend && HasSelection() &&
         (motion == Motion::NextCharacter || motion == Motion::PreviousCharacter)) {
       // An arrow first takes the selection away, leaving the caret at its edge.
@@ -439,9 +438,10 @@ struct TMemo::View : output_list::LineSource {
 
   void DeleteBackward(Motion motion) {
     if (HasSelection()) return ReplaceSelection({}, false);
-    const std::uint64_t from =
-        motion == Motion::PreviousCharacter ? PreviousCodePoint(caret) : Moved(caret, motion);
-    Replace(from, caret, {}, false);
+    const bool character = motion == Motion::PreviousCharacter;
+    const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
+    // Backspaces one after the other make one undo step, as typing does.
+    Replace(from, caret, {}, character);
   }
 
   void DeleteForward(bool word) {
@@ -462,7 +462,7 @@ struct TMemo::View : output_list::LineSource {
     } else {
       to = Moved(caret, Motion::NextCharacter);
     }
-    Replace(caret, to, {}, false);
+    Replace(caret, to, {}, !word);
   }
 
   void SelectWordAt(std::uint64_t offset) {
@@ -517,17 +517,21 @@ struct TMemo::View : output_list::LineSource {
 
   void Undo() {
     if (!history.CanUndo()) return;
-    const output_list::EditedRange range = history.Undo(store);
-    AfterHistory(range);
+    const std::uint64_t before = store.Size();
+    AfterHistory(before, history.Undo(store));
   }
   void Redo() {
     if (!history.CanRedo()) return;
-    const output_list::EditedRange range = history.Redo(store);
-    AfterHistory(range);
+    const std::uint64_t before = store.Size();
+    AfterHistory(before, history.Redo(store));
   }
-  void AfterHistory(const output_list::EditedRange& range) {
+  void AfterHistory(std::uint64_t sizeBefore, const output_list::EditedRange& range) {
     layout.InvalidateFrom(store.LineOf(std::min(range.begin, store.Size())));
-    if (memo.OnTextChanged) memo.OnTextChanged(range.begin, 0, range.end - range.begin);
+    if (memo.OnTextChanged) {
+      // What went out is what came in and the difference in size.
+      const std::uint64_t inserted = range.end - range.begin;
+      memo.OnTextChanged(range.begin, sizeBefore + inserted - store.Size(), inserted);
+    }
     caret = anchor = std::min(range.end, store.Size());
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
     CaretMoved();
@@ -668,6 +672,11 @@ void TMemo::View::HandleInputMethod(QInputMethodEvent* event) {
   preeditFormats.clear();
   if (hadPreedit) layout.InvalidateFrom(preeditLine);
 
+  // Composing over a selection replaces it, as in the toolkit's edit boxes.
+  if (HasSelection() && !event->preeditString().isEmpty() && event->commitString().isEmpty() &&
+      event->replacementLength() == 0) {
+    ReplaceSelection({}, true);
+  }
   if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
     std::uint64_t begin = SelectionBegin();
     std::uint64_t end = SelectionEnd();
@@ -980,19 +989,27 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 void TMemo::mousePressEvent(QMouseEvent* event) {
   DispatchEvent([&] {
     View& view = *view_;
+    // A click ends the composing first: the input method commits what it holds.
+    if (!view.preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const std::uint64_t offset = view.OffsetAtWidgetPoint(event->position());
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && view.tripleClickTimer.isActive() &&
+        (event->position() - view.tripleClickPoint).manhattanLength() <
+            QApplication::startDragDistance()) {
+      view.tripleClickTimer.stop();
+      // The line with its break, as the toolkit's edit boxes select it.
+      const std::uint64_t line = view.store.LineOf(offset);
+      view.anchor = view.store.LineStart(line);
+      view.caret = line + 1 < view.store.LineCount() ? view.store.LineStart(line + 1)
+                                                     : view.store.LineEnd(line);
+      view.history.CloseStep();
+      view.CaretMoved();
+      view.OfferPrimarySelection();
+    } else if (event->button() == Qt::LeftButton) {
       view.mouseSelecting = true;
       view.preferredX = std::numeric_limits<qreal>::quiet_NaN();
       view.caret = offset;
       if (!(event->modifiers() & Qt::ShiftModifier)) view.anchor = offset;
       view.history.CloseStep();
-      view.CaretMoved();
-    } else if (event->button() == Qt::MiddleButton &&
-               QGuiApplication::clipboard()->supportsSelection()) {
-      view.caret = view.anchor = offset;
-      view.history.CloseStep();
-      view.Paste(QClipboard::Selection);
       view.CaretMoved();
     }
   });
@@ -1010,6 +1027,16 @@ void TMemo::mouseMoveEvent(QMouseEvent* event) {
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   DispatchEvent([&] {
+    View& view = *view_;
+    // The middle button pastes the primary selection where it is let go, as the toolkit's own
+    // edit boxes do.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+      view.caret = view.anchor = view.OffsetAtWidgetPoint(event->position());
+      view.history.CloseStep();
+      view.Paste(QClipboard::Selection);
+      view.CaretMoved();
+      return;
+    }
     if (event->button() != Qt::LeftButton) return;
     view_->mouseSelecting = false;
     view_->autoScrollTimer.stop();
@@ -1022,6 +1049,8 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   DispatchEvent([&] {
     if (event->button() != Qt::LeftButton) return;
     view_->SelectWordAt(view_->OffsetAtWidgetPoint(event->position()));
+    view_->tripleClickPoint = event->position();
+    view_->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
   });
   event->accept();
 }
@@ -1094,6 +1123,8 @@ void TMemo::timerEvent(QTimerEvent* event) {
     if (event->timerId() == view.blinkTimer.timerId()) {
       view.caretOn = !view.caretOn;
       update();
+    } else if (event->timerId() == view.tripleClickTimer.timerId()) {
+      view.tripleClickTimer.stop();
     } else if (event->timerId() == view.autoScrollTimer.timerId()) {
       const QRect area = view.TextArea();
       view.layout.ScrollRows(view.lastMousePoint.y() < area.top() ? -1 : 1);

@@ -75,7 +75,8 @@ class TMemo : public QWidget {
   // The menu of the right button, built as the toolkit's edit boxes build theirs.
   QMenu* CreateStandardContextMenu();
 
-  // Raised after every change of the text: where, how many bytes went out and how many came in.
+  // Raised after every change of the text (edits, appends, undo and redo): at byte offset `at`,
+  // `removed` bytes went out and `inserted` bytes came in.
   std::function<void(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted)>
       OnTextChanged;
   // Raised after the caret or the selection moved, by an edit or not.

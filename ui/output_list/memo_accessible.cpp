@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/application.h"
 #include "ui/long_run.h"
@@ -19,8 +20,8 @@ constexpr std::uint64_t kWindowStep = std::uint64_t{1} << 29;
 // Words, sentences and characters are looked for this far around an offset, within its line, so
 // that a line of megabytes is never made whole for them.
 constexpr int kNeighbourhood = 4096;
-// The text an insertion event carries at most: a huge append is announced by its beginning.
-constexpr std::uint64_t kLongestAnnouncedInsertion = 4096;
+// The text an event carries at most: a huge append is announced by its beginning.
+constexpr std::uint64_t kLongestAnnouncedText = 4096;
 
 QString ToQString(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -318,6 +319,7 @@ void Announce(QAccessibleEvent* event) {
 // Tells assistive technology what changed in `memo`. The removed text is gone when this is told,
 // so a removal is announced by its length.
 void AttachEvents(TMemo* memo) {
+  // The UTF-16 length of what went out is what the text lost besides what came in.
   auto unitsBefore = std::make_shared<std::uint64_t>(memo->Store().Counts().utf16);
   auto previousTextChanged = memo->OnTextChanged;
   memo->OnTextChanged = [memo, unitsBefore, previousTextChanged](
@@ -336,13 +338,13 @@ void AttachEvents(TMemo* memo) {
     if (removedUnits > 0) {
       QAccessibleTextRemoveEvent removal(
           memo, offset,
-          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedInsertion)),
+          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedText)),
                   QLatin1Char(' ')));
       Announce(&removal);
     }
     if (insertedUnits > 0) {
       const std::uint64_t shown =
-          store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedInsertion));
+          store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedText));
       QAccessibleTextInsertEvent insertion(memo, offset, ToQString(store.Text(at, shown)));
       Announce(&insertion);
     }

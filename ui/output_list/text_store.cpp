@@ -4,6 +4,7 @@
 #include "ui/output_list/text_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -62,23 +63,35 @@ TextCounts Count(std::string_view text) {
     bytes += kBlock;
     size -= kBlock;
   }
-  // The rest eight bytes at a time in a word (a short appended line is mostly rest).
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-  const auto sum = [](std::uint64_t highBits) {
-    return ((highBits >> 7) * 0x0101010101010101u) >> 56;
-  };
-  while (size >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
+  // The rest eight bytes at a time in a word (a short appended line is all rest); zero bytes
+  // above the text's end in a word count as nothing.
+  const auto countWord = [&counts](std::uint64_t word, std::size_t textBytes) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto sum = [](std::uint64_t highBits) {
+      return ((highBits >> 7) * 0x0101010101010101u) >> 56;
+    };
     const std::uint64_t breakBits = word ^ 0x0A0A0A0A0A0A0A0Au;
     const std::uint64_t breaks = ~(((breakBits & kLow7) + kLow7) | breakBits | kLow7);
     const std::uint64_t continuations = word & ~(word << 1) & kHigh;
     const std::uint64_t fourByteLeads = word & (word << 1) & (word << 2) & (word << 3) & kHigh;
     counts.breaks += sum(breaks);
-    counts.utf16 += 8 - sum(continuations) + sum(fourByteLeads);
+    counts.utf16 += textBytes - sum(continuations) + sum(fourByteLeads);
+  };
+  while (size >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    countWord(word, 8);
     bytes += 8;
     size -= 8;
+  }
+  if (size == 0) return counts;
+  if (std::endian::native == std::endian::little && text.size() >= 8) {
+    // The last eight bytes of the text, shifted so that only those not yet counted remain.
+    std::uint64_t word;
+    std::memcpy(&word, bytes + size - 8, 8);
+    countWord(word >> (8 * (8 - size)), size);
+    return counts;
   }
   unsigned breaks = 0;
   unsigned units = 0;
@@ -131,6 +144,9 @@ std::size_t OffsetAfterBreak(std::string_view text, std::uint64_t index) {
   }
 }
 
+struct Chunk;
+bool Pins(std::size_t partBytes, const Chunk& chunk);
+
 // The bytes of stored text alive at once, shared by the store, its history and its slices.
 struct Budget {
   std::uint64_t capacity = UINT64_MAX;
@@ -155,6 +171,12 @@ struct Chunk {
   Chunk& operator=(const Chunk&) = delete;
   ~Chunk() { budget->Refund(bytes.size()); }
 };
+
+// A part of a chunk that keeps much more of it alive than it uses, which an edit beside it copies
+// so that the store holds at most a third more than its text's bytes.
+bool Pins(std::size_t partBytes, const Chunk& chunk) {
+  return 4 * partBytes < 3 * chunk.bytes.size();
+}
 
 std::shared_ptr<const Chunk> MakeChunk(const std::shared_ptr<Budget>& budget,
                                        std::string_view bytes) {
@@ -247,8 +269,10 @@ struct RunText {
     const std::uint64_t target =
         Utf16BeforeRecord(first) + CountsOf(RecordStart(first), begin).utf16 + unit;
     // The last record whose start lies at or before the unit: units before a record grow with it.
+    // With ASCII fixed parts units are bytes, and the run finds the record itself.
     Integer low = first;
     Integer high = Records() - 1;
+    if (fixedBytes == fixedUtf16) low = high = std::min(RecordOf(target), high);
     while (low < high) {
       const Integer middle = low + (high - low + 1) / 2;
       if (Utf16BeforeRecord(middle) <= target) {
@@ -609,6 +633,14 @@ struct TextStore::Tree {
   // Puts the open tail into the tree, so that the tree holds the whole text.
   void SealTail() {
     if (!tail.chunk) return;
+    if (tail.chunk.use_count() == 1 && 2 * tail.Size() < tail.chunk->bytes.capacity()) {
+      // A chunk that stops growing gives back the room kept for growing; what the history or a
+      // slice may keep of it then costs only its bytes.
+      try {
+        const_cast<Chunk&>(*tail.chunk).bytes.shrink_to_fit();
+      } catch (const std::bad_alloc&) {
+      }
+    }
     if (tail.Size() != 0) {
       NodePtr node = MakeNode(tail);
       root = Merge(std::move(root), std::move(node));
@@ -624,7 +656,7 @@ struct TextStore::Tree {
     const Found found = Descend(&TextCounts::bytes, offset - 1);
     if (!found.piece->chunk) return {};
     const std::string_view part = found.piece->Stored().substr(0, found.local + 1);
-    if (part.size() + extra <= kChunkBytes || 2 * part.size() < found.piece->chunk->bytes.size()) {
+    if (part.size() + extra <= kChunkBytes || Pins(part.size(), *found.piece->chunk)) {
       return part;
     }
     return {};
@@ -634,7 +666,7 @@ struct TextStore::Tree {
     const Found found = Descend(&TextCounts::bytes, offset);
     if (!found.piece->chunk) return {};
     const std::string_view part = found.piece->Stored().substr(found.local);
-    if (part.size() + extra <= kChunkBytes || 2 * part.size() < found.piece->chunk->bytes.size()) {
+    if (part.size() + extra <= kChunkBytes || Pins(part.size(), *found.piece->chunk)) {
       return part;
     }
     return {};
@@ -712,9 +744,11 @@ struct TextStore::Tree {
     // Only this store holds the tail's chunk: growing it is seen by no one else.
     auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
     budget->Charge(size);
-    const std::size_t start = bytes.size();
+    // Counted from where the caller made them, before they are copied: reading the copy back
+    // at once would wait on the stores that just wrote it.
+    TextCounts added = Count(first);
+    Add(added, Count(second));
     bytes.append(first).append(second);
-    const TextCounts added = Count(std::string_view(bytes).substr(start));
     tail.end = bytes.size();
     Add(tail.counts, added);
     Add(total, added);
@@ -795,6 +829,15 @@ std::uint64_t TextStore::Capacity() const {
 }
 std::uint64_t TextStore::StoredBytes() const {
   return tree_->budget->used;
+}
+
+std::uint64_t TextStore::PieceCount() const {
+  std::uint64_t pieces = 0;
+  tree_->ForEachPiece(0, Size(), [&](const Piece&, std::uint64_t, std::uint64_t) {
+    ++pieces;
+    return true;
+  });
+  return pieces;
 }
 
 std::uint64_t TextStore::LineStart(std::uint64_t line) const {
@@ -980,6 +1023,19 @@ std::string TextSlice::Text() const {
     });
     return text;
   });
+}
+
+void TextSlice::Append(const TextSlice& after) {
+  if (after.Empty()) return;
+  if (Empty()) {
+    *this = after;
+    return;
+  }
+  engine::ReportingOutOfMemory([&] {
+    pieces_->pieces.insert(pieces_->pieces.end(), after.pieces_->pieces.begin(),
+                           after.pieces_->pieces.end());
+  });
+  Add(pieces_->counts, after.pieces_->counts);
 }
 
 void TextSlice::Read(const std::function<bool(std::string_view)>& visit) const {

@@ -43,6 +43,9 @@ class TextStore {
   std::uint64_t Capacity() const;
   // Bytes of stored text alive now, counted against the capacity.
   std::uint64_t StoredBytes() const;
+  // How many pieces the text is held in (walks them all: for tests and measurements of how
+  // compact the store stays).
+  std::uint64_t PieceCount() const;
 
   // Where line `line` begins, and where it ends: at its break, or at the end of the text.
   std::uint64_t LineStart(std::uint64_t line) const;
@@ -104,6 +107,9 @@ class TextSlice {
   // came from.
   std::string Text() const;
   void Read(const std::function<bool(std::string_view)>& visit) const;
+
+  // Joins `after` to its end (the history merges deletions typed one after the other).
+  void Append(const TextSlice& after);
 
  private:
   friend class TextStore;

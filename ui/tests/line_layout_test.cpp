@@ -1,5 +1,6 @@
 // The wrapping of one output-list line into rows: word boundaries, words wider than a row, hanging
 // blanks, graphemes kept whole, and caret positions within rows.
+#include <QRandomGenerator>
 #include <QTest>
 #include <vector>
 
@@ -68,6 +69,57 @@ class LineLayoutTest : public QObject {
     CharacterAdvances advances(DesignedFont());
     const qreal width = WidthOf(advances, rowHolds) + 0.5;
     QCOMPARE(WrapRows(text, advances, width), rowStarts);
+  }
+
+  // For words narrower than a row the rows are the toolkit's own, as the old list showed them.
+  // The words have no "f": its ligatures shape narrower than their letters' advances, which the
+  // wrapping sums, so a row with one may break a word earlier than the toolkit (never later).
+  void rowsAsTheToolkitWrapsWords_data() {
+    QTest::addColumn<qreal>("width");
+    QTest::newRow("the output list's width") << 711.0;
+    QTest::newRow("narrow") << 150.5;
+    QTest::newRow("wide") << 1500.0;
+  }
+
+  void rowsAsTheToolkitWrapsWords() {
+    QFETCH(qreal, width);
+    QFont font = DesignedFont();
+    font.setKerning(false);
+    CharacterAdvances advances(font);
+    QRandomGenerator random(20261222);
+    for (int line = 0; line < 300; ++line) {
+      QString text;
+      const int words = random.bounded(1, 80);
+      for (int word = 0; word < words; ++word) {
+        const int length = random.bounded(1, 12);
+        for (int letter = 0; letter < length; ++letter) {
+          text += QChar(u"abcdeghijklmnopqrstuvwxyz"[random.bounded(25)]);
+        }
+        if (word + 1 < words) text += QString(random.bounded(1, 3), QLatin1Char(' '));
+      }
+      QTextLayout toolkit(text, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      toolkit.setTextOption(option);
+      std::vector<int> expected;
+      toolkit.beginLayout();
+      for (QTextLine row = toolkit.createLine(); row.isValid(); row = toolkit.createLine()) {
+        row.setLineWidth(width);
+        expected.push_back(row.textStart());
+      }
+      toolkit.endLayout();
+      QCOMPARE(WrapRows(text, advances, width), expected);
+    }
+  }
+
+  // A last letter whose ink reaches past its advance must fit as well.
+  void anOverhangingLastLetterWraps() {
+    CharacterAdvances advances(DesignedFont());
+    const qreal overhang = advances.Overhang(U'f');
+    if (overhang <= 0) QSKIP("The letter f does not overhang in this font");
+    const qreal width = WidthOf(advances, "aaaa ff");
+    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang / 2), (std::vector<int>{0, 5}));
+    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang + 0.1), std::vector<int>{0});
   }
 
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this

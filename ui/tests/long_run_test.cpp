@@ -2,6 +2,7 @@
 // input blocked while the output runs, a close request that ends the run, and the runs handed
 // to the output list giving the lines the step-by-step algorithm gives.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <functional>
 
 #include "engine/integer_text.h"
@@ -129,6 +131,13 @@ QString Flags() {
   return flags;
 }
 
+std::uint64_t AddressSpaceUsed() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
  public:
@@ -225,6 +234,7 @@ class LongRunTest : public QObject {
     QTest::newRow("typing into the count field") << 4;
     QTest::newRow("typing into the output list") << 5;
     QTest::newRow("a click on 輸出") << 6;
+    QTest::newRow("a press by assistive technology on 記憶") << 7;
   }
 
   void inputIsBlockedWhileTheOutputRuns() {
@@ -267,6 +277,10 @@ class LongRunTest : public QObject {
           case 6:
             QTest::mouseClick(Form1->Button4, Qt::LeftButton);
             anotherOutputStarted = LongRun::Active() != first;
+            break;
+          case 7:
+            Form1->Edit1->setText("changed");
+            Form1->Button1->click();
             break;
         }
         startText = Form1->Edit19->text();
@@ -337,6 +351,74 @@ class LongRunTest : public QObject {
     // The run stopped after whole lines, far from its count.
     const std::string text = Form1->Memo1->toPlainText().toStdString();
     QVERIFY(!text.empty() && text.back() == '\n');
+  }
+
+  void runningOutOfCapacityKeepsWhatFitsAndTheTypedText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("an open last line") << "typed";
+    QTest::newRow("typed lines") << "typed\nlines\n";
+  }
+
+  // The output list's capacity comes from the address-space limit of the process: a window made
+  // under a small one holds a small list, and an output of lines one by one runs into it.
+  void runningOutOfCapacityKeepsWhatFitsAndTheTypedText() {
+    QFETCH(QString, typed);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory takes the address space a small limit would leave");
+#endif
+    Application->DestroyForms();
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &limit) == 0);
+    const rlimit unchanged = limit;
+    limit.rlim_cur = AddressSpaceUsed() + (std::uint64_t{400} << 20);
+    QVERIFY(::setrlimit(RLIMIT_AS, &limit) == 0);
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    QVERIFY(::setrlimit(RLIMIT_AS, &unchanged) == 0);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    const std::uint64_t capacity = Form1->Memo1->Store().Capacity();
+    QVERIFY(capacity < (std::uint64_t{200} << 20));
+
+    Form1->Memo1->setFocus();
+    for (const QChar character : typed) {
+      if (character == '\n') {
+        QTest::keyClick(Form1->Memo1, Qt::Key_Return);
+      } else {
+        QTest::keyClicks(Form1->Memo1, QString(character));
+      }
+    }
+    Form1->FieldBinding().SetHandsOverRuns(false);
+    EnterEndlessSeries("+", "3");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+
+    QCOMPARE(boxes_->size(), std::size_t{1});
+    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QVERIFY(store.StoredBytes() <= capacity);
+    // What the user typed stays as typed, and after it whole lines of the series in order: the
+    // first line of the series after the typed ones (after the break that ends an open line).
+    const std::string typedText = typed.toStdString();
+    const bool typedEndsWithBreak = typedText.back() == '\n';
+    QCOMPARE(store.Text(0, typedText.size()), typedText);
+    const std::uint64_t firstLine =
+        std::count(typedText.begin(), typedText.end(), '\n') + (typedEndsWithBreak ? 0 : 1);
+    QCOMPARE(store.EndsWithBreak(), typedEndsWithBreak);
+    const std::uint64_t lines = store.LineCount() - firstLine - (typedEndsWithBreak ? 1 : 0);
+    QVERIFY(lines > 1000);
+    const auto count = static_cast<engine::Integer>(lines);
+    const engine::SeriesRun series({"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, count);
+    QCOMPARE(store.Line(firstLine), series.LineAt(0));
+    QCOMPARE(store.Line(firstLine + lines - 1), series.LineAt(count - 1));
+    // The lines that fitted are one undo step, failure or not.
+    Form1->Memo1->Undo();
+    QCOMPARE(Form1->Memo1->toPlainText().toStdString(), typedText);
+    // The program goes on: another output appends after the typed text.
+    boxes_->clear();
+    TypeInto(Form2->Edit1, "1");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(boxes_->empty());
+    QCOMPARE(store.Text(0, typedText.size()), typedText);
   }
 
   void runsGiveTheStepByStepResult_data() {

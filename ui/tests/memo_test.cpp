@@ -336,6 +336,51 @@ class MemoTest : public QObject {
     QVERIFY(boxes_->empty());
   }
 
+  void changesAreReported_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys");
+    // The last change: where, the bytes taken out and the bytes put in.
+    QTest::addColumn<QList<qulonglong>>("change");
+    using Change = QList<qulonglong>;
+    QTest::newRow("typing") << "ab" << 1 << "中" << Change{1, 0, 3};
+    QTest::newRow("enter") << "ab" << 1 << "{Return}" << Change{1, 0, 1};
+    QTest::newRow("backspace over a break") << "a\nb" << 2 << "{Backspace}" << Change{1, 1, 0};
+    QTest::newRow("typing over a selection")
+        << "中文\nx" << 0 << "{Shift+Down}y" << Change{0, 7, 1};
+    QTest::newRow("undo of typing") << "ab" << 2 << "c中{Ctrl+Z}" << Change{2, 4, 0};
+    QTest::newRow("redo of typing") << "ab" << 2 << "c中{Ctrl+Z}{Ctrl+Shift+Z}" << Change{2, 0, 4};
+    QTest::newRow("undo of a deletion") << "abc" << 3 << "{Backspace}{Ctrl+Z}" << Change{2, 0, 1};
+  }
+
+  void changesAreReported() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QList<qulonglong>, change);
+    SetText(text.toStdString(), caret);
+    QList<QList<qulonglong>> changes;
+    memo_->OnTextChanged = [&](std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+      changes.append({at, removed, inserted});
+    };
+    Press(memo_, keys);
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last(), change);
+  }
+
+  void appendsAreReportedOnce() {
+    SetText("typed", 5);
+    QList<QList<qulonglong>> changes;
+    memo_->OnTextChanged = [&](std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+      changes.append({at, removed, inserted});
+    };
+    memo_->BeginAppends();
+    for (const char* line : {"B", "中", "D"}) memo_->AppendLine(line);
+    memo_->EndAppends();
+    // "\nB\n中\nD": after an open last line each break comes first.
+    QCOMPARE(changes, (QList<QList<qulonglong>>{{5, 0, 8}}));
+  }
+
   void editingInTheMiddleOfALargeText() {
     memo_->BeginAppends();
     for (int line = 0; line < 1000000; ++line) memo_->AppendLine("line " + std::to_string(line));
@@ -521,6 +566,8 @@ class MemoTest : public QObject {
     QTest::newRow("double click selects a word") << "double 8" << 6 << 10;
     QTest::newRow("double click on the second line") << "double 26" << 23 << 30;
     QTest::newRow("shift click extends") << "shift 3 12" << 3 << 12;
+    QTest::newRow("triple click selects the line and its break") << "triple 8" << 0 << 17;
+    QTest::newRow("triple click on the last line") << "triple 26" << 17 << 30;
   }
 
   void mouse() {
@@ -540,6 +587,9 @@ class MemoTest : public QObject {
       QTest::mouseRelease(memo_, Qt::LeftButton, {}, at(2));
     } else if (words[0] == "double") {
       QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+    } else if (words[0] == "triple") {
+      QTest::mouseDClick(memo_, Qt::LeftButton, {}, at(1));
+      QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
     } else {
       QTest::mouseClick(memo_, Qt::LeftButton, {}, at(1));
       QTest::mouseClick(memo_, Qt::LeftButton, Qt::ShiftModifier, at(2));
@@ -617,6 +667,16 @@ class MemoTest : public QObject {
     QTest::newRow("a deletion and the typing") << "abc"
                                                << "{Backspace}{Ctrl+Z}{Ctrl+Z}"
                                                << "";
+    QTest::newRow("backspaces are one step") << "abcd"
+                                             << "{Left}{Backspace}{Backspace}{Ctrl+Z}"
+                                             << "abcd";
+    QTest::newRow("deletes are one step") << "abcd"
+                                          << "{Home}{Delete}{Delete}{Ctrl+Z}"
+                                          << "abcd";
+    QTest::newRow("word deletions are steps of their own")
+        << "one two"
+        << "{Ctrl+Backspace}{Ctrl+Backspace}{Ctrl+Z}"
+        << "one ";
     QTest::newRow("a caret move ends a step") << "ab"
                                               << "{Left}x{Ctrl+Z}"
                                               << "ab";
@@ -696,6 +756,19 @@ class MemoTest : public QObject {
     QVERIFY(data);
     QVERIFY(data->hasText());
     QCOMPARE(data->text(), QString("one two"));
+  }
+
+  // The clipboard may be read after the list is gone, as when the program ends.
+  void theClipboardOutlivesTheList() {
+    memo_->BeginAppends();
+    for (int line = 0; line < 1000; ++line) memo_->AppendLine("line " + std::to_string(line));
+    memo_->EndAppends();
+    const QString copied = memo_->toPlainText();
+    Press(memo_, "{Ctrl+A}{Ctrl+C}");
+    delete window_;
+    window_ = nullptr;
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    MakeMemo();
   }
 
   void pasteTakesLineBreaksAsTheListHoldsThem_data() {
@@ -940,7 +1013,7 @@ class MemoTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!caretDrawn(), 3 * QApplication::cursorFlashTime());
   }
 
-  // On X11 a selection is offered at once, and the middle button pastes it where it is pressed.
+  // On X11 a selection is offered at once, and the middle button pastes it where it is let go.
   void primarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection()) QSKIP("This platform has no primary selection");

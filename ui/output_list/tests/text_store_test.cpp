@@ -423,6 +423,25 @@ TEST(RunEdits, CutAcrossARunBoundaryAndPutBack) {
   ExpectSameText(store, expected.substr(begin, end - begin) + expected);
 }
 
+TEST(Slices, PuttingBackMakesNoBytesAndReadStopsWhenAsked) {
+  const auto run = MakeRun({"ITEM", "-A"}, SeriesOperator::Add, 5, 3, 1000);
+  TextStore store;
+  store.Insert(0, std::string(40000, 'a'));
+  store.AppendRun(run);
+  const TextSlice slice = store.Copy(10, store.Size() - 10);
+  const std::uint64_t stored = store.StoredBytes();
+  store.Insert(20000, slice);
+  store.Insert(store.Size(), slice);
+  EXPECT_EQ(store.StoredBytes(), stored);
+  int stretches = 0;
+  store.Read(0, store.Size(), [&](std::string_view) { return ++stretches < 3; });
+  EXPECT_EQ(stretches, 3);
+  TextSlice joined = store.Copy(0, 5);
+  joined.Append(store.Copy(40000, 40010));
+  EXPECT_EQ(joined.Text(), "aaaaa" + store.Text(40000, 40010));
+  EXPECT_EQ(joined.Size(), 15u);
+}
+
 // --- Capacity ---
 
 TEST(Capacity, InsertBeyondItRaisesAndKeepsTheText) {
@@ -477,7 +496,8 @@ TEST(Capacity, ManyTypedEditsKeepTheStoreCompact) {
       store.Insert(at, "x");
     }
   }
-  EXPECT_LE(store.StoredBytes(), store.Size() * 2 + 64 * 1024);
+  EXPECT_LE(store.StoredBytes(), store.Size() / 3 * 4 + 64 * 1024);
+  EXPECT_LE(store.PieceCount(), store.Size() / 4096 + 8) << "small pieces are merged";
 }
 
 // --- The edit history ---
@@ -586,6 +606,32 @@ TEST(History, DropOldestGivesMemoryBack) {
   EXPECT_TRUE(history.DropOldest());
   EXPECT_EQ(store.StoredBytes(), 0u);
   EXPECT_FALSE(history.DropOldest());
+  EXPECT_FALSE(history.CanUndo());
+}
+
+// Deletes [begin, end) the way the widget records a typed Backspace or Delete.
+void Delete(TextStore& store, EditHistory& history, std::uint64_t begin, std::uint64_t end) {
+  history.Record(begin, store.Cut(begin, end), 0, true);
+}
+
+TEST(History, BackspacesAndDeletesMergeIntoOneStep) {
+  TextStore store;
+  EditHistory history;
+  store.Insert(0, "abcdef中");
+  Delete(store, history, 3, 4);  // Backspace after d
+  Delete(store, history, 2, 3);  // Backspace after c
+  EXPECT_EQ(store.Text(0, store.Size()), "abef中");
+  history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "abcdef中");
+  history.CloseStep();
+  Delete(store, history, 4, 5);  // Delete before e
+  Delete(store, history, 4, 5);  // Delete before f
+  Delete(store, history, 4, 7);  // Delete before 中
+  EXPECT_EQ(store.Text(0, store.Size()), "abcd");
+  const EditedRange range = history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "abcdef中");
+  EXPECT_EQ(range.begin, 4u);
+  EXPECT_EQ(range.end, 9u);
   EXPECT_FALSE(history.CanUndo());
 }
 
