@@ -18,6 +18,10 @@ long allocationsLeft = -1;
 
 }  // namespace
 
+// The replacements allocate with malloc, so free is the matching release; once they are inlined
+// into the tests, the compiler can no longer see that and takes free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (allocationsLeft == 0) throw std::bad_alloc();
   if (allocationsLeft > 0) --allocationsLeft;
@@ -30,6 +34,7 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
   std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace engine {
 namespace {
