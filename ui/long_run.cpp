@@ -55,6 +55,11 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+bool IsTopLevel(QObject* receiver) {
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->isWindow();
+  return qobject_cast<QWindow*>(receiver) != nullptr;
+}
+
 }  // namespace
 
 // The progress window: how many lines of how many are made, and the cancel button.
@@ -66,7 +71,9 @@ class TProgressWindow : public QWidget {
     setObjectName("progressWindow");
     setWindowTitle(QStringLiteral("輸出中"));
     setFont(DesignedFont());
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the toolkit drops a close request of a window a modal window blocks before any
+    // filter sees it, and the main window's close must end the run. The run's event filter
+    // blocks the other windows' input instead.
     label_ = new QLabel(this);
     label_->setObjectName("progressText");
     bar_ = new QProgressBar(this);
@@ -103,7 +110,7 @@ class TProgressWindow : public QWidget {
   // Closing the window is asking to stop, as the button does.
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    cancel_->click();
+    DispatchEvent([this] { cancel_->click(); });
   }
 
  private:
@@ -159,11 +166,22 @@ bool LongRun::TakesInput(QObject* receiver) const {
 }
 
 bool LongRun::eventFilter(QObject* receiver, QEvent* event) {
-  // A close request of the main window (its title bar, the session's end) stops the run; the
-  // close itself then ends the program as usual once the handler has returned.
-  if (event->type() == QEvent::Close && Application && receiver == Application->MainForm()) {
-    RequestCancel();
-    return false;
+  if (event->type() == QEvent::Close) {
+    // A close request of the main window (its title bar, the session's end) stops the run; the
+    // close itself then ends the program as usual once the handler has returned.
+    if (Application && receiver == Application->MainForm()) {
+      RequestCancel();
+      return false;
+    }
+    // Another window closed by the user would run its handler during the run.
+    if (!event->spontaneous() || TakesInput(receiver) || !IsTopLevel(receiver)) return false;
+    if (auto* window = qobject_cast<QWindow*>(receiver);
+        window && Application && Application->MainForm() &&
+        window == Application->MainForm()->windowHandle()) {
+      return false;
+    }
+    event->ignore();
+    return true;
   }
   if (!IsUserInput(event->type()) || TakesInput(receiver)) return false;
   event->accept();
