@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/window_manager_hints.h"
 
 namespace {
 
@@ -111,6 +114,23 @@ class TProgressWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     DispatchEvent([this] { cancel_->click(); });
+  }
+
+  // Escape stops the run, as in any progress dialog.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      DispatchEvent([this] { cancel_->click(); });
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  // A box that can only be moved and closed: minimised, it would leave the main window blocked
+  // with no progress in sight. Owned by the main window, it stays over it.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) DispatchEvent([this] { HintMessageBox(this); });
   }
 
  private:

@@ -40,6 +40,7 @@ constexpr std::uint32_t kDecorationMinimize = 1 << 5;
 constexpr std::uint32_t kDecorationMaximize = 1 << 6;
 
 constexpr int kGiveUpMilliseconds = 60000;
+constexpr xcb_keysym_t kEscape = 0xff1b;
 constexpr xcb_keysym_t kNine = 0x39;
 
 // What the window manager sends a window when the user clicks the close button of its title bar.
@@ -386,6 +387,64 @@ class X11WindowTest : public QObject {
     const output_list::TextStore& store = Form1->Memo1->Store();
     QVERIFY(store.EndsWithBreak());
     QVERIFY(store.LineCount() - 1 > 0 && store.LineCount() - 1 < 2147483647);
+  }
+
+  void theProgressWindowIsADialogThatOnlyCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the window manager's close") << "close";
+  }
+
+  // The progress window offers closing only, stays over the main window, and its close and
+  // Escape cancel the run.
+  void theProgressWindowIsADialogThatOnlyCloses() {
+    QFETCH(QString, how);
+    EnterLongSeries();
+    QList<QByteArray> types, actions;
+    std::vector<std::uint32_t> motif, transientFor;
+    const bool done = RunThroughSteps({
+        [&](LongRun& run) {
+          QWidget* window = run.ProgressWindow();
+          if (!Managed(window)) return false;
+          types = x11::AtomNames(x11::WindowOf(window), "_NET_WM_WINDOW_TYPE");
+          actions = x11::AtomNames(x11::WindowOf(window), "_NET_WM_ALLOWED_ACTIONS");
+          motif = x11::Values(x11::WindowOf(window), "_MOTIF_WM_HINTS");
+          transientFor = x11::Values(x11::WindowOf(window), "WM_TRANSIENT_FOR");
+          return true;
+        },
+        [&](LongRun& run) {
+          QWidget* window = run.ProgressWindow();
+          if (how == "close") {
+            SendDeleteWindow(window);
+            return true;
+          }
+          if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            return false;
+          }
+          x11::KeyClick(kEscape);
+          return true;
+        },
+    });
+    QVERIFY(done);
+    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(boxes_->empty());
+    QVERIFY(Form1->Memo1->Store().EndsWithBreak());
+
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY(motif.size() >= 3);
+    QVERIFY(motif[0] & kHintsFunctions);
+    QCOMPARE(motif[1] & (kFunctionAll | kFunctionMinimize | kFunctionMaximize | kFunctionResize),
+             0u);
+    QVERIFY(motif[1] & kFunctionClose);
+    QVERIFY(motif[0] & kHintsDecorations);
+    QCOMPARE(motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.join(' '));
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions.join(' '));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), actions.join(' '));
+    // Kept over the main window by the window manager.
+    QCOMPARE(transientFor, std::vector<std::uint32_t>{x11::WindowOf(Form1)});
   }
 
   // Clicks and keys through the X server to both windows, their title bars included, and the count
