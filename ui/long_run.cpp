@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/window_manager_hints.h"
 
 namespace {
 
@@ -55,6 +58,11 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
+bool IsTopLevel(QObject* receiver) {
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->isWindow();
+  return qobject_cast<QWindow*>(receiver) != nullptr;
+}
+
 }  // namespace
 
 // The progress window: how many lines of how many are made, and the cancel button.
@@ -66,7 +74,9 @@ class TProgressWindow : public QWidget {
     setObjectName("progressWindow");
     setWindowTitle(QStringLiteral("輸出中"));
     setFont(DesignedFont());
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the toolkit drops a close request of a window a modal window blocks before any
+    // filter sees it, and the main window's close must end the run. The run's event filter
+    // blocks the other windows' input instead.
     label_ = new QLabel(this);
     label_->setObjectName("progressText");
     bar_ = new QProgressBar(this);
@@ -103,7 +113,24 @@ class TProgressWindow : public QWidget {
   // Closing the window is asking to stop, as the button does.
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    cancel_->click();
+    DispatchEvent([this] { cancel_->click(); });
+  }
+
+  // Escape stops the run, as in any progress dialog.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      DispatchEvent([this] { cancel_->click(); });
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+  // A box that can only be moved and closed: minimised, it would leave the main window blocked
+  // with no progress in sight. Owned by the main window, it stays over it.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) DispatchEvent([this] { HintMessageBox(this); });
   }
 
  private:
@@ -159,11 +186,22 @@ bool LongRun::TakesInput(QObject* receiver) const {
 }
 
 bool LongRun::eventFilter(QObject* receiver, QEvent* event) {
-  // A close request of the main window (its title bar, the session's end) stops the run; the
-  // close itself then ends the program as usual once the handler has returned.
-  if (event->type() == QEvent::Close && Application && receiver == Application->MainForm()) {
-    RequestCancel();
-    return false;
+  if (event->type() == QEvent::Close) {
+    // A close request of the main window (its title bar, the session's end) stops the run; the
+    // close itself then ends the program as usual once the handler has returned.
+    if (Application && receiver == Application->MainForm()) {
+      RequestCancel();
+      return false;
+    }
+    // Another window closed by the user would run its handler during the run.
+    if (!event->spontaneous() || TakesInput(receiver) || !IsTopLevel(receiver)) return false;
+    if (auto* window = qobject_cast<QWindow*>(receiver);
+        window && Application && Application->MainForm() &&
+        window == Application->MainForm()->windowHandle()) {
+      return false;
+    }
+    event->ignore();
+    return true;
   }
   if (!IsUserInput(event->type()) || TakesInput(receiver)) return false;
   event->accept();

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
@@ -81,29 +82,47 @@ bool IsTypedText(const QKeyEvent* event) {
 }
 
 // The clipboard's text of a copy: the slice taken when the user copied, made into text only when
-// someone reads it.
+// someone reads it. The memo it came from pastes the slice itself.
 class SliceMimeData : public QMimeData {
  public:
-  explicit SliceMimeData(TextSlice slice) : slice_(std::move(slice)) {}
+  SliceMimeData(TextSlice slice, const TMemo* origin) : slice_(std::move(slice)), origin_(origin) {}
 
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& mimeType) const override {
     return mimeType == QLatin1String("text/plain");
   }
 
+  // Whether this copy was taken from `memo`, which still exists (a slice shares its store's
+  // memory and its capacity).
+  bool CameFrom(const TMemo* memo) const { return origin_ && origin_ == memo; }
+  const TextSlice& Slice() const { return slice_; }
+
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType) const override {
     if (mimeType != QLatin1String("text/plain")) return {};
-    // The toolkit reads this from deep inside its own frames: a failure gives no text.
+    // The toolkit reads this from deep inside its own frames, for another program too: the
+    // reader gets no text, and the user learns why from the error box once the toolkit is done.
     try {
       return FromUtf8(slice_.Text());
     } catch (...) {
+      ReportLater();
       return {};
     }
   }
 
  private:
+  static void ReportLater() noexcept {
+    try {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] { DispatchEvent([] { throw engine::EOutOfMemory(); }); },
+          Qt::QueuedConnection);
+    } catch (...) {
+      // Not even the report could be posted: the reader has no text, as before.
+    }
+  }
+
   TextSlice slice_;
+  QPointer<const QObject> origin_;
 };
 
 enum class Motion {
@@ -261,25 +280,37 @@ struct TMemo::View : output_list::LineSource {
 
   // Takes [begin, end) out and puts `text` in, as one step of the history.
   void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing) {
+    ReplaceBy(
+        begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing);
+  }
+  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice) {
+    ReplaceBy(
+        begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false);
+  }
+
+  // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
+  template <class Insert>
+  void ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size, Insert&& insert,
+                 bool typing) {
     begin = std::min(begin, store.Size());
     end = std::clamp(end, begin, store.Size());
-    if (begin == end && text.empty()) return;
+    if (begin == end && size == 0) return;
     // Inserting first leaves the text as it was when there is no room for the new bytes.
-    if (!text.empty()) store.Insert(end, text);
+    if (size > 0) insert(end);
     TextSlice removed;
     if (end > begin) {
       try {
         removed = store.Cut(begin, end);
       } catch (...) {
-        if (!text.empty()) store.Cut(end, end + text.size());
+        if (size > 0) store.Cut(end, end + size);
         throw;
       }
     }
-    history.Record(begin, std::move(removed), text.size(), typing);
+    history.Record(begin, std::move(removed), size, typing);
     if (!typing) history.CloseStep();
     layout.InvalidateFrom(store.LineOf(begin));
-    if (memo.OnTextChanged) memo.OnTextChanged(begin, end - begin, text.size());
-    caret = anchor = begin + text.size();
+    if (memo.OnTextChanged) memo.OnTextChanged(begin, end - begin, size);
+    caret = anchor = begin + size;
     preferredX = std::numeric_limits<qreal>::quiet_NaN();
     CaretMoved();
   }
@@ -498,19 +529,31 @@ struct TMemo::View : output_list::LineSource {
 
   void Copy() {
     if (!HasSelection()) return;
-    QGuiApplication::clipboard()->setMimeData(new SliceMimeData(SelectionSlice()));
+    QGuiApplication::clipboard()->setMimeData(new SliceMimeData(SelectionSlice(), &memo));
   }
 
   // On X11 a selection is offered to other programs at once, as the toolkit's edit boxes do.
   void OfferPrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || !HasSelection()) return;
-    clipboard->setMimeData(new SliceMimeData(store.Copy(SelectionBegin(), SelectionEnd())),
-                           QClipboard::Selection);
+    clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
+  }
+
+  // The selection as data for the clipboard, made text only when read.
+  QMimeData* SelectionMimeData() const {
+    return new SliceMimeData(store.Copy(SelectionBegin(), SelectionEnd()), &memo);
   }
 
   void Paste(QClipboard::Mode mode) {
-    const QString text = QGuiApplication::clipboard()->text(mode);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // A copy of this list, as it was taken, goes back in as its slice: however large, no bytes
+    // are made of it.
+    if (const auto* ours = dynamic_cast<const SliceMimeData*>(clipboard->mimeData(mode));
+        ours && ours->CameFrom(&memo)) {
+      if (!ours->Slice().Empty()) Replace(SelectionBegin(), SelectionEnd(), ours->Slice());
+      return;
+    }
+    const QString text = clipboard->text(mode);
     if (text.isEmpty()) return;
     ReplaceSelection(WithLineBreaks(text), false);
   }
@@ -933,6 +976,10 @@ void TMemo::Cut() {
 
 void TMemo::Paste() {
   view_->Paste(QClipboard::Clipboard);
+}
+
+QMimeData* TMemo::SelectionMimeData() const {
+  return view_->SelectionMimeData();
 }
 
 void TMemo::SelectAll() {

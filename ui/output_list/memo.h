@@ -16,6 +16,7 @@
 #include "ui/output_list/text_store.h"
 
 class QMenu;
+class QMimeData;
 
 namespace engine {
 class SeriesRun;
@@ -70,6 +71,10 @@ class TMemo : public QWidget {
   void Copy();
   void Cut();
   void Paste();
+  // The selection as the clipboard's data, made text only when someone reads it (as the primary
+  // selection offers it); the caller owns it. Reading it beyond the capacity gives no text and
+  // reports "Out of memory." once the toolkit's handling has returned.
+  QMimeData* SelectionMimeData() const;
   void SelectAll();
   void DeleteSelection();
   // The menu of the right button, built as the toolkit's edit boxes build theirs.

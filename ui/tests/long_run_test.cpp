@@ -225,6 +225,34 @@ class LongRunTest : public QObject {
     QVERIFY(store.Text(0, store.LineStart(compared)) == expected);
   }
 
+  void theProgressWindowCancels_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its cancel button") << "button";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("its close") << "close";
+  }
+
+  // Each way a progress dialog's user stops it stops the run after whole lines.
+  void theProgressWindowCancels() {
+    QFETCH(QString, how);
+    Form1->FieldBinding().SetHandsOverRuns(false);
+    EnterEndlessSeries("+", "3");
+    // Until the run has taken the request: a window not yet on the screen may miss a key.
+    const bool asked = RunWhileProgressShows([&](LongRun& run) {
+      QWidget* window = run.ProgressWindow();
+      if (how == "button") ClickCancel(run);
+      if (how == "escape") QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+      if (how == "close") window->close();
+      return run.CancelRequested();
+    });
+    QVERIFY(asked);
+    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(boxes_->empty());
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QVERIFY(store.EndsWithBreak());
+    QVERIFY(store.LineCount() - 1 > 0 && store.LineCount() - 1 < 2147483647);
+  }
+
   void inputIsBlockedWhileTheOutputRuns_data() {
     QTest::addColumn<int>("action");
     QTest::newRow("a press on a cell") << 0;

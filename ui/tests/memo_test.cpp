@@ -15,6 +15,7 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -795,6 +796,78 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
   }
 
+  void pastingOurOwnCopyInsertsItsSlice_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+V") << "keys";
+    QTest::newRow("the context menu") << "menu";
+  }
+
+  // A copy of the list's own text goes back in as the slice it holds: a run pasted again and
+  // again takes no stored bytes, where its bytes would soon be beyond the capacity.
+  void pastingOurOwnCopyInsertsItsSlice() {
+    QFETCH(QString, how);
+    MakeMemo(3000);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 80);
+    memo_->AppendRun(run);
+    const std::string copied = Text(memo_);
+    QVERIFY(copied.size() * 4 > 3000 && copied.size() * 3 < 3000);
+    Press(memo_, "{Ctrl+A}{Ctrl+C}{Ctrl+End}");
+    const std::uint64_t storedBefore = memo_->Store().StoredBytes();
+    constexpr int kPastes = 4;
+    for (int paste = 0; paste < kPastes; ++paste) {
+      if (how == "keys") {
+        Press(memo_, "{Ctrl+V}");
+      } else {
+        std::unique_ptr<QMenu> menu(memo_->CreateStandardContextMenu());
+        QAction* action = menu->findChild<QAction*>("edit-paste");
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+      }
+    }
+    QVERIFY(boxes_->empty());
+    std::string expected;
+    for (int times = 0; times <= kPastes; ++times) expected += copied;
+    // Read a stretch at a time: made at once, the text would be beyond the capacity.
+    std::string text;
+    memo_->Store().Read(0, memo_->Store().Size(), [&](std::string_view stretch) {
+      text += stretch;
+      return true;
+    });
+    QCOMPARE(text, expected);
+    QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
+    QCOMPARE(memo_->Store().StoredBytes(), storedBefore);
+    Press(memo_, "{Ctrl+Z}");
+    QCOMPARE(memo_->Store().Size(), copied.size() * kPastes);
+  }
+
+  // Another program reading a copy that cannot be made text gets none, and the user learns why
+  // once the toolkit's handling has returned.
+  void readingACopyBeyondTheCapacityIsReported() {
+    MakeMemo(3000);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 1000);
+    memo_->AppendRun(run);
+    memo_->SelectAll();
+    const std::unique_ptr<QMimeData> data(memo_->SelectionMimeData());
+    QVERIFY(data->hasText());
+    QCOMPARE(data->data("text/plain").size(), 0);
+    QVERIFY(boxes_->empty());
+    QTRY_COMPARE(boxes_->size(), std::size_t{1});
+    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+    QCOMPARE(memo_->Store().LineCount(), std::uint64_t{1001});
+  }
+
+  // A copy within the capacity is read as its text.
+  void readingACopyGivesItsText() {
+    SetText("one\ntwo", 0);
+    memo_->SelectAll();
+    const std::unique_ptr<QMimeData> data(memo_->SelectionMimeData());
+    QCOMPARE(data->text(), QString("one\ntwo"));
+    QCOMPARE(data->data("text/plain"), QByteArray("one\ntwo"));
+    QVERIFY(boxes_->empty());
+  }
+
   // Copying more than could ever be made text fails at once, with the text intact.
   void copyBeyondTheCapacity() {
     MakeMemo(3000);
@@ -1011,6 +1084,32 @@ class MemoTest : public QObject {
     };
     QTRY_VERIFY_WITH_TIMEOUT(caretDrawn(), 3 * QApplication::cursorFlashTime());
     QTRY_VERIFY_WITH_TIMEOUT(!caretDrawn(), 3 * QApplication::cursorFlashTime());
+  }
+
+  // The primary selection of the largest run pastes at once with the middle button, though no
+  // copy of it to the clipboard could be made text.
+  void aHugePrimarySelectionPastesAtOnce() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) QSKIP("This platform has no primary selection");
+    // A capacity as a desktop gives, far below the run's bytes.
+    MakeMemo(std::uint64_t{1} << 30);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Multiply, 9, 3,
+        2147483647);
+    memo_->AppendRun(run);
+    const std::uint64_t size = memo_->Store().Size();
+    Press(memo_, "{Ctrl+A}{Ctrl+C}");
+    QCOMPARE(boxes_->size(), std::size_t{1});
+    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+    QTRY_VERIFY(clipboard->ownsSelection());
+    const QRect end = memo_->CharacterRect(size);
+    QVERIFY(!end.isEmpty());
+    QTest::mouseClick(memo_, Qt::MiddleButton, {}, Centre(end));
+    QCOMPARE(memo_->Store().Size(), 2 * size);
+    QCOMPARE(memo_->Store().LineCount(), std::uint64_t{2} * 2147483647 + 1);
+    QCOMPARE(memo_->Store().Line(2147483647), run->LineAt(0));
+    QCOMPARE(memo_->CaretOffset(), 2 * size);
+    QCOMPARE(boxes_->size(), std::size_t{1});
   }
 
   // On X11 a selection is offered at once, and the middle button pastes it where it is let go.

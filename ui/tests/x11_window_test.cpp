@@ -1,6 +1,6 @@
 // The windows on the xcb platform with a window manager, driven through the X server: the middle
-// button's paste, the keypad's Enter, and what the window manager is told and does with the
-// line-count window and the error box.
+// button's paste, the keypad's Enter, what the window manager is told and does with the
+// line-count window, the error box and the progress window, and a long run under its input.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "engine/failures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/long_run.h"
 #include "ui/tests/ui_test_support.h"
 #include "ui/tests/x11_test_support.h"
 
@@ -35,6 +38,64 @@ constexpr std::uint32_t kFunctionClose = 1 << 5;
 constexpr std::uint32_t kDecorationAll = 1 << 0;
 constexpr std::uint32_t kDecorationMinimize = 1 << 5;
 constexpr std::uint32_t kDecorationMaximize = 1 << 6;
+
+constexpr int kGiveUpMilliseconds = 60000;
+constexpr xcb_keysym_t kEscape = 0xff1b;
+constexpr xcb_keysym_t kNine = 0x39;
+
+// What the window manager sends a window when the user clicks the close button of its title bar.
+void SendDeleteWindow(QWidget* window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = x11::WindowOf(window);
+  message.type = x11::Atom("WM_PROTOCOLS");
+  message.data.data32[0] = x11::Atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(x11::Connection(), 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  x11::Sync();
+}
+
+void ClickAt(QPoint global) {
+  x11::MoveTo(global);
+  x11::Button(1, true);
+  x11::Button(1, false);
+}
+
+// The series of the user's trial: start 3, "*", step 3, count 2147483647, made line by line so
+// that it surely runs long enough for the test.
+void EnterLongSeries() {
+  Form1->FieldBinding().SetHandsOverRuns(false);
+  Form1->Edit1->setText("ITEM");
+  Form1->Edit19->setText("3");
+  Form1->Edit20->setText("*");
+  Form1->Edit21->setText("3");
+  Form2->Edit1->setText("2147483647");
+}
+
+// Clicks "輸出" and, while the progress window shows, takes the steps in turn, each called as the
+// windows take events until it gives true. Gives whether every step was taken and the run then
+// ended by itself; one that outlives the test's patience is cancelled.
+bool RunThroughSteps(const std::vector<std::function<bool(LongRun&)>>& steps) {
+  std::size_t step = 0;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    LongRun* run = LongRun::Active();
+    if (!run || step == steps.size()) return;
+    if (clock.elapsed() > kGiveUpMilliseconds) {
+      run->RequestCancel();
+      return;
+    }
+    if (run->ProgressWindow() && steps[step](*run)) ++step;
+  });
+  poll.start();
+  QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+  return step == steps.size() && clock.elapsed() <= kGiveUpMilliseconds;
+}
 
 QString Flags() {
   QString flags;
@@ -292,6 +353,152 @@ class X11WindowTest : public QObject {
 
     QCOMPARE(x11::Geometry(countWindow), QRect(356, 279, 330, 37));
     QTRY_COMPARE(Form2->geometry(), QRect(356, 279, 330, 37));
+  }
+
+  // The window manager's close of the main window during a long run, as its title bar's close
+  // button sends it: the run stops after whole lines and the program ends with 0.
+  void aWindowManagerCloseDuringARunEndsTheProgramWithZero() {
+    EnterLongSeries();
+    bool requested = false;
+    bool endedByGuard = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+      LongRun* run = LongRun::Active();
+      if (!run || requested || !run->ProgressWindow()) return;
+      requested = true;
+      SendDeleteWindow(Form1);
+    });
+    poll.start();
+    QTimer::singleShot(0, [] { Form1->Button4->click(); });
+    // A guard, should the run or the program not end: the test then fails instead of hanging.
+    QTimer::singleShot(kGiveUpMilliseconds, [&] {
+      endedByGuard = true;
+      if (LongRun* run = LongRun::Active()) run->RequestCancel();
+      QCoreApplication::exit(1);
+    });
+    const int exitCode = QApplication::exec();
+    QVERIFY(requested);
+    QVERIFY(!endedByGuard);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(Form1->isHidden());
+    QVERIFY(boxes_->empty());
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QVERIFY(store.EndsWithBreak());
+    QVERIFY(store.LineCount() - 1 > 0 && store.LineCount() - 1 < 2147483647);
+  }
+
+  void theProgressWindowIsADialogThatOnlyCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the window manager's close") << "close";
+  }
+
+  // The progress window offers closing only, stays over the main window, and its close and
+  // Escape cancel the run.
+  void theProgressWindowIsADialogThatOnlyCloses() {
+    QFETCH(QString, how);
+    EnterLongSeries();
+    QList<QByteArray> types, actions;
+    std::vector<std::uint32_t> motif, transientFor;
+    const bool done = RunThroughSteps({
+        [&](LongRun& run) {
+          QWidget* window = run.ProgressWindow();
+          if (!Managed(window)) return false;
+          types = x11::AtomNames(x11::WindowOf(window), "_NET_WM_WINDOW_TYPE");
+          actions = x11::AtomNames(x11::WindowOf(window), "_NET_WM_ALLOWED_ACTIONS");
+          motif = x11::Values(x11::WindowOf(window), "_MOTIF_WM_HINTS");
+          transientFor = x11::Values(x11::WindowOf(window), "WM_TRANSIENT_FOR");
+          return true;
+        },
+        [&](LongRun& run) {
+          QWidget* window = run.ProgressWindow();
+          if (how == "close") {
+            SendDeleteWindow(window);
+            return true;
+          }
+          if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            return false;
+          }
+          x11::KeyClick(kEscape);
+          return true;
+        },
+    });
+    QVERIFY(done);
+    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(boxes_->empty());
+    QVERIFY(Form1->Memo1->Store().EndsWithBreak());
+
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY(motif.size() >= 3);
+    QVERIFY(motif[0] & kHintsFunctions);
+    QCOMPARE(motif[1] & (kFunctionAll | kFunctionMinimize | kFunctionMaximize | kFunctionResize),
+             0u);
+    QVERIFY(motif[1] & kFunctionClose);
+    QVERIFY(motif[0] & kHintsDecorations);
+    QCOMPARE(motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.join(' '));
+    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions.join(' '));
+    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), actions.join(' '));
+    // Kept over the main window by the window manager.
+    QCOMPARE(transientFor, std::vector<std::uint32_t>{x11::WindowOf(Form1)});
+  }
+
+  // Clicks and keys through the X server to both windows, their title bars included, and the count
+  // window's close do nothing while a run goes on; the progress window's cancel button still stops
+  // it.
+  void inputThroughTheServerIsBlockedWhileTheOutputRuns() {
+    QVERIFY(ShowCountWindow(false));
+    EnterLongSeries();
+    QVERIFY(Activate(Form1));
+    Form1->Edit21->setFocus();
+    QTRY_VERIFY(Form1->Edit21->hasFocus());
+    const QString flags = Flags();
+    const QString countText = Form2->Edit1->text();
+    const QRect mainFrame = x11::Geometry(x11::WindowOf(Form1));
+    const QRect countFrame = x11::Geometry(x11::WindowOf(Form2));
+    const auto clickAndType = [](QPoint at) {
+      return [at](LongRun&) {
+        ClickAt(at);
+        x11::KeyClick(kNine);
+        return true;
+      };
+    };
+    const bool done = RunThroughSteps({
+        [&](LongRun& run) { return Managed(run.ProgressWindow()); },
+        clickAndType(GlobalCentre(Form1->Edit5)),
+        clickAndType(GlobalCentre(Form1->Edit21)),
+        clickAndType(GlobalCentre(Form2->Edit1)),
+        // The title bars, which the window manager draws above the windows.
+        clickAndType(QPoint(mainFrame.center().x(), mainFrame.top() - 8)),
+        clickAndType(QPoint(countFrame.center().x(), countFrame.top() - 8)),
+        // The count window's close, which would run its handler.
+        [](LongRun&) {
+          SendDeleteWindow(Form2);
+          return true;
+        },
+        [&](LongRun& run) {
+          // The clicks may have put the count window over it.
+          run.ProgressWindow()->raise();
+          x11::Sync();
+          return true;
+        },
+        [&](LongRun& run) {
+          ClickAt(GlobalCentre(run.ProgressWindow()->findChild<QPushButton*>("cancelButton")));
+          return true;
+        },
+    });
+    QVERIFY(done);
+    QVERIFY(LongRun::Active() == nullptr);
+    QCOMPARE(Flags(), flags);
+    QCOMPARE(Form1->Edit21->text(), QString("3"));
+    QCOMPARE(Form1->Edit19->text(), QString("3"));
+    QCOMPARE(Form2->Edit1->text(), countText);
+    QVERIFY(Form2->isVisible());
+    QVERIFY(boxes_->empty());
   }
 
   void theErrorBoxOffersClosingOnly() {
