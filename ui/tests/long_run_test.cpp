@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kGiveUpMilliseconds = 60000;
-
 struct Series {
   QString cell1, cell2, cell3;
   int selectedCell;  // 0: none
@@ -121,14 +119,6 @@ bool RunWhileProgressShows(const std::function<bool(LongRun&)>& during) {
 
 void ClickCancel(LongRun& run) {
   QTest::mouseClick(run.ProgressWindow()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-}
-
-QString Flags() {
-  QString flags;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    flags += QString::number(MainTemplateRow.ModifyFlag(cell));
-  }
-  return flags;
 }
 
 std::uint64_t AddressSpaceUsed() {
@@ -347,32 +337,16 @@ class LongRunTest : public QObject {
     QFETCH(bool, bySignal);
     Form1->FieldBinding().SetHandsOverRuns(false);
     EnterEndlessSeries("+", "3");
-    bool requested = false;
-    bool endedByGuard = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      LongRun* run = LongRun::Active();
-      if (!run || requested || !run->ProgressWindow()) return;
-      requested = true;
+    const CloseDuringOutput outcome = RunClosingDuringOutput([&] {
       if (bySignal) {
         ::kill(::getpid(), SIGTERM);
       } else {
         Form1->close();
       }
     });
-    poll.start();
-    QTimer::singleShot(0, [] { Form1->Button4->click(); });
-    // A guard, should the run not end: the test then fails instead of hanging.
-    QTimer::singleShot(kGiveUpMilliseconds, [&] {
-      endedByGuard = true;
-      if (LongRun* run = LongRun::Active()) run->RequestCancel();
-      QCoreApplication::exit(1);
-    });
-    const int exitCode = QApplication::exec();
-    QVERIFY(requested);
-    QVERIFY(!endedByGuard);
-    QCOMPARE(exitCode, 0);
+    QVERIFY(outcome.requested);
+    QVERIFY(!outcome.endedByGuard);
+    QCOMPARE(outcome.exitCode, 0);
     QVERIFY(LongRun::Active() == nullptr);
     QVERIFY(Form1->isHidden());
     QVERIFY(boxes_->empty());

@@ -14,21 +14,6 @@
 
 namespace {
 
-// Which cells are flagged, as a string of 18 digits in cell order.
-QString Flags() {
-  QString flags;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    flags += QString::number(MainTemplateRow.ModifyFlag(cell));
-  }
-  return flags;
-}
-
-QString OnlyFlag(int cell) {
-  QString flags(engine::kCellCount, QLatin1Char('0'));
-  flags[cell - 1] = QLatin1Char('1');
-  return flags;
-}
-
 void TypeInto(QLineEdit* field, const QString& text) {
   field->clear();
   QTest::keyClicks(field, text);

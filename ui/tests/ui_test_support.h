@@ -19,6 +19,7 @@
 #include "ui/Unit2.h"
 #include "ui/application.h"
 #include "ui/error_box.h"
+#include "ui/long_run.h"
 
 class RecordingPresenter : public ErrorPresenter {
  public:
@@ -51,6 +52,58 @@ inline std::vector<ErrorBox>& RecordErrorBoxes() {
 // Ends what StartWindows began, as the end of the run does.
 inline void EndWindows() {
   Application->DestroyForms();
+}
+
+// Which cells are flagged, as a string of 18 digits in cell order.
+inline QString Flags() {
+  QString flags;
+  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
+    flags += QString::number(MainTemplateRow.ModifyFlag(cell));
+  }
+  return flags;
+}
+
+inline QString OnlyFlag(int cell) {
+  QString flags(engine::kCellCount, QLatin1Char('0'));
+  flags[cell - 1] = QLatin1Char('1');
+  return flags;
+}
+
+// How long a test lets a series output run before it gives up on it and cancels it.
+inline constexpr int kGiveUpMilliseconds = 60000;
+
+// How the event loop ended that a close request during a series output was to end.
+struct CloseDuringOutput {
+  bool requested = false;
+  bool endedByGuard = false;
+  int exitCode = -1;
+};
+
+// Clicks "輸出" from the event loop, calls `requestClose` once the output's progress window
+// shows, and runs the loop until the run ends. Should it not end, a guard cancels the output
+// and ends the loop with 1 after kGiveUpMilliseconds, so the test fails instead of hanging.
+inline CloseDuringOutput RunClosingDuringOutput(const std::function<void()>& requestClose) {
+  CloseDuringOutput outcome;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    LongRun* run = LongRun::Active();
+    if (!run || outcome.requested || !run->ProgressWindow()) return;
+    outcome.requested = true;
+    requestClose();
+  });
+  poll.start();
+  QTimer::singleShot(0, [] { Form1->Button4->click(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  guard.callOnTimeout([&] {
+    outcome.endedByGuard = true;
+    if (LongRun* run = LongRun::Active()) run->RequestCancel();
+    QCoreApplication::exit(1);
+  });
+  guard.start(kGiveUpMilliseconds);
+  outcome.exitCode = QApplication::exec();
+  return outcome;
 }
 
 // Closes the next modal window that opens, from the event loop, after `inspect` has looked at

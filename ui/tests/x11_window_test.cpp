@@ -39,7 +39,6 @@ constexpr std::uint32_t kDecorationAll = 1 << 0;
 constexpr std::uint32_t kDecorationMinimize = 1 << 5;
 constexpr std::uint32_t kDecorationMaximize = 1 << 6;
 
-constexpr int kGiveUpMilliseconds = 60000;
 constexpr xcb_keysym_t kEscape = 0xff1b;
 constexpr xcb_keysym_t kNine = 0x39;
 
@@ -95,20 +94,6 @@ bool RunThroughSteps(const std::vector<std::function<bool(LongRun&)>>& steps) {
   poll.start();
   QTest::mouseClick(Form1->Button4, Qt::LeftButton);
   return step == steps.size() && clock.elapsed() <= kGiveUpMilliseconds;
-}
-
-QString Flags() {
-  QString flags;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    flags += QString::number(MainTemplateRow.ModifyFlag(cell));
-  }
-  return flags;
-}
-
-QString OnlyFlag(int cell) {
-  QString flags(engine::kCellCount, QLatin1Char('0'));
-  flags[cell - 1] = QLatin1Char('1');
-  return flags;
 }
 
 QPoint GlobalCentre(QWidget* widget) {
@@ -359,28 +344,10 @@ class X11WindowTest : public QObject {
   // button sends it: the run stops after whole lines and the program ends with 0.
   void aWindowManagerCloseDuringARunEndsTheProgramWithZero() {
     EnterLongSeries();
-    bool requested = false;
-    bool endedByGuard = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, [&] {
-      LongRun* run = LongRun::Active();
-      if (!run || requested || !run->ProgressWindow()) return;
-      requested = true;
-      SendDeleteWindow(Form1);
-    });
-    poll.start();
-    QTimer::singleShot(0, [] { Form1->Button4->click(); });
-    // A guard, should the run or the program not end: the test then fails instead of hanging.
-    QTimer::singleShot(kGiveUpMilliseconds, [&] {
-      endedByGuard = true;
-      if (LongRun* run = LongRun::Active()) run->RequestCancel();
-      QCoreApplication::exit(1);
-    });
-    const int exitCode = QApplication::exec();
-    QVERIFY(requested);
-    QVERIFY(!endedByGuard);
-    QCOMPARE(exitCode, 0);
+    const CloseDuringOutput outcome = RunClosingDuringOutput([] { SendDeleteWindow(Form1); });
+    QVERIFY(outcome.requested);
+    QVERIFY(!outcome.endedByGuard);
+    QCOMPARE(outcome.exitCode, 0);
     QVERIFY(LongRun::Active() == nullptr);
     QVERIFY(Form1->isHidden());
     QVERIFY(boxes_->empty());
