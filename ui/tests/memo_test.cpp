@@ -252,7 +252,7 @@ class MemoTest : public QObject {
     QCOMPARE(store.LineCount(), std::uint64_t{2147483648});
   }
 
-  void theIssuesExample() {
+  void anEmptyLineAppendedAfterAnOpenLastLineEndsIt() {
     SetText("A", 0);
     memo_->BeginAppends();
     for (const char* line : {"B", "", "C"}) memo_->AppendLine(line);
