@@ -56,6 +56,41 @@ void SendDeleteWindow(QWidget* window) {
   x11::Sync();
 }
 
+// What a window tells the window manager about its kind and its decorations, and what the
+// window manager then allows on it.
+struct DialogHints {
+  QList<QByteArray> types;
+  QList<QByteArray> actions;
+  std::vector<std::uint32_t> motif;
+};
+
+DialogHints ReadDialogHints(xcb_window_t window) {
+  return {x11::AtomNames(window, "_NET_WM_WINDOW_TYPE"),
+          x11::AtomNames(window, "_NET_WM_ALLOWED_ACTIONS"),
+          x11::Values(window, "_MOTIF_WM_HINTS")};
+}
+
+// A dialog that can be moved and closed, not minimised, maximised or resized. Openbox gives every
+// dialog a minimise button of its own, whatever the hints say, so the hints themselves are checked
+// for that and openbox's allowed actions for the rest.
+void VerifyOffersClosingOnly(const DialogHints& hints) {
+  QVERIFY(!hints.types.isEmpty());
+  QCOMPARE(hints.types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
+  QVERIFY(hints.motif.size() >= 3);
+  QVERIFY(hints.motif[0] & kHintsFunctions);
+  QCOMPARE(
+      hints.motif[1] & (kFunctionAll | kFunctionMinimize | kFunctionMaximize | kFunctionResize),
+      0u);
+  QVERIFY(hints.motif[1] & kFunctionClose);
+  QVERIFY(hints.motif[0] & kHintsDecorations);
+  QCOMPARE(hints.motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
+  const QByteArray actions = hints.actions.join(' ');
+  QVERIFY2(!hints.actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions);
+  QVERIFY2(!hints.actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions);
+  QVERIFY2(!hints.actions.contains("_NET_WM_ACTION_RESIZE"), actions);
+  QVERIFY2(hints.actions.contains("_NET_WM_ACTION_CLOSE"), actions);
+}
+
 void ClickAt(QPoint global) {
   x11::MoveTo(global);
   x11::Button(1, true);
@@ -367,15 +402,13 @@ class X11WindowTest : public QObject {
   void theProgressWindowIsADialogThatOnlyCloses() {
     QFETCH(QString, how);
     EnterLongSeries();
-    QList<QByteArray> types, actions;
-    std::vector<std::uint32_t> motif, transientFor;
+    DialogHints hints;
+    std::vector<std::uint32_t> transientFor;
     const bool done = RunThroughSteps({
         [&](LongRun& run) {
           QWidget* window = run.ProgressWindow();
           if (!Managed(window)) return false;
-          types = x11::AtomNames(x11::WindowOf(window), "_NET_WM_WINDOW_TYPE");
-          actions = x11::AtomNames(x11::WindowOf(window), "_NET_WM_ALLOWED_ACTIONS");
-          motif = x11::Values(x11::WindowOf(window), "_MOTIF_WM_HINTS");
+          hints = ReadDialogHints(x11::WindowOf(window));
           transientFor = x11::Values(x11::WindowOf(window), "WM_TRANSIENT_FOR");
           return true;
         },
@@ -398,18 +431,8 @@ class X11WindowTest : public QObject {
     QVERIFY(boxes_->empty());
     QVERIFY(Form1->Memo1->Store().EndsWithBreak());
 
-    QVERIFY(!types.isEmpty());
-    QCOMPARE(types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
-    QVERIFY(motif.size() >= 3);
-    QVERIFY(motif[0] & kHintsFunctions);
-    QCOMPARE(motif[1] & (kFunctionAll | kFunctionMinimize | kFunctionMaximize | kFunctionResize),
-             0u);
-    QVERIFY(motif[1] & kFunctionClose);
-    QVERIFY(motif[0] & kHintsDecorations);
-    QCOMPARE(motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
-    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.join(' '));
-    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions.join(' '));
-    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), actions.join(' '));
+    VerifyOffersClosingOnly(hints);
+    if (QTest::currentTestFailed()) return;
     // Kept over the main window by the window manager.
     QCOMPARE(transientFor, std::vector<std::uint32_t>{x11::WindowOf(Form1)});
   }
@@ -470,8 +493,7 @@ class X11WindowTest : public QObject {
 
   void theErrorBoxOffersClosingOnly() {
     Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
-    QList<QByteArray> types, actions;
-    std::vector<std::uint32_t> motif;
+    DialogHints hints;
     bool seen = false;
     QTimer poll;
     QElapsedTimer waited;
@@ -479,10 +501,7 @@ class X11WindowTest : public QObject {
     connect(&poll, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box && Managed(box)) {
-        const xcb_window_t window = x11::WindowOf(box);
-        types = x11::AtomNames(window, "_NET_WM_WINDOW_TYPE");
-        actions = x11::AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
-        motif = x11::Values(window, "_MOTIF_WM_HINTS");
+        hints = ReadDialogHints(x11::WindowOf(box));
         seen = true;
       }
       if (box && (seen || waited.elapsed() > 10000)) box->button(QMessageBox::Ok)->click();
@@ -492,21 +511,7 @@ class X11WindowTest : public QObject {
     poll.stop();
 
     QVERIFY(seen);
-    QVERIFY(!types.isEmpty());
-    QCOMPARE(types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
-    QVERIFY(motif.size() >= 3);
-    QVERIFY(motif[0] & kHintsFunctions);
-    QCOMPARE(motif[1] & (kFunctionAll | kFunctionMinimize | kFunctionMaximize | kFunctionResize),
-             0u);
-    QVERIFY(motif[1] & kFunctionClose);
-    QVERIFY(motif[0] & kHintsDecorations);
-    QCOMPARE(motif[2] & (kDecorationAll | kDecorationMinimize | kDecorationMaximize), 0u);
-    // What openbox makes of them: no maximising and no resizing. It gives every dialog a minimise
-    // button of its own, whatever the hints say, so the hints themselves are checked for that.
-    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"), actions.join(' '));
-    QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions.join(' '));
-    QVERIFY2(!actions.contains("_NET_WM_ACTION_RESIZE"), actions.join(' '));
-    QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), actions.join(' '));
+    VerifyOffersClosingOnly(hints);
   }
 };
 
