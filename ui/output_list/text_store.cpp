@@ -44,22 +44,28 @@ unsigned Utf16Units(unsigned char byte) {
   return static_cast<unsigned>(!IsContinuation(byte)) + static_cast<unsigned>(byte >= 0xF0);
 }
 
+// Adds the breaks and UTF-16 units of `size` bytes to `counts`; with a constant size the compiler
+// counts them with vector instructions.
+inline void CountByteByByte(TextCounts& counts, const unsigned char* bytes, std::size_t size) {
+  unsigned breaks = 0;
+  unsigned units = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    breaks += bytes[i] == '\n';
+    units += Utf16Units(bytes[i]);
+  }
+  counts.breaks += breaks;
+  counts.utf16 += units;
+}
+
 TextCounts Count(std::string_view text) {
   TextCounts counts;
   counts.bytes = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t size = text.size();
-  // Blocks of a fixed size, which the compiler counts with vector instructions.
+  // Blocks of a fixed size first.
   constexpr std::size_t kBlock = 64;
   while (size >= kBlock) {
-    unsigned breaks = 0;
-    unsigned units = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      breaks += bytes[i] == '\n';
-      units += Utf16Units(bytes[i]);
-    }
-    counts.breaks += breaks;
-    counts.utf16 += units;
+    CountByteByByte(counts, bytes, kBlock);
     bytes += kBlock;
     size -= kBlock;
   }
@@ -93,14 +99,7 @@ TextCounts Count(std::string_view text) {
     countWord(word >> (8 * (8 - size)), size);
     return counts;
   }
-  unsigned breaks = 0;
-  unsigned units = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    breaks += bytes[i] == '\n';
-    units += Utf16Units(bytes[i]);
-  }
-  counts.breaks += breaks;
-  counts.utf16 += units;
+  CountByteByByte(counts, bytes, size);
   return counts;
 }
 
