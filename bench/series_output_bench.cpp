@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/worked_example.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
@@ -79,17 +80,9 @@ void TimeSeriesRuns() {
 int main(int argc, char** argv) {
   const std::string count = argc > 1 ? argv[1] : "10000000";
 
-  // The worked example: ITEM, 5, -A; cell 2 varies by + 3.
   engine::MemoryFields fields;
-  fields.Cell(1) = "ITEM";
-  fields.Cell(2) = "5";
-  fields.Cell(3) = "-A";
   engine::TemplateRow row;
-  row.Memorize(fields);
-  row.SelectCell(2, fields);
-  fields.operatorText = "+";
-  fields.step = "3";
-  fields.count = count;
+  EnterWorkedExample(fields, row, count);
 
   const double lines = std::stod(count);
   const long memoryBefore = PeakResidentKibibytes();

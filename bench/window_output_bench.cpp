@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/worked_example.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "ui/Unit1.h"
@@ -129,15 +130,8 @@ double TypeLatency(char character) {
 // The engine alone: the same series into texts in memory, in a fresh output.
 double EngineMilliseconds(long long count) {
   engine::MemoryFields fields;
-  fields.Cell(1) = "ITEM";
-  fields.Cell(2) = "5";
-  fields.Cell(3) = "-A";
   engine::TemplateRow row;
-  row.Memorize(fields);
-  row.SelectCell(2, fields);
-  fields.operatorText = "+";
-  fields.step = "3";
-  fields.count = std::to_string(count);
+  EnterWorkedExample(fields, row, std::to_string(count));
   const auto begin = Clock::now();
   engine::OutputSeries(row, fields);
   return Milliseconds(Clock::now() - begin);
