@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine/series_run.h"
-#include "ui/output_list/edit_history.h"
-#include "ui/output_list/text_store.h"
+#include "ui/output_list/store/edit_history.h"
+#include "ui/output_list/store/text_store.h"
 
 namespace {
 

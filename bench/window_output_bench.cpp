@@ -23,10 +23,10 @@
 #include "engine/series_output.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/application.h"
-#include "ui/error_box.h"
 #include "ui/long_run.h"
-#include "ui/output_list/memo.h"
+#include "ui/output_list/widget/memo.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/error_box.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "engine/series_output.h"
 #include "ui/Unit2.h"
 #include "ui/long_run.h"
-#include "ui/output_list/memory_capacity.h"
+#include "ui/output_list/store/memory_capacity.h"
+#include "ui/toolkit/application.h"
 
 TForm1* Form1 = nullptr;
 engine::TemplateRow MainTemplateRow;
@@ -55,7 +56,7 @@ TForm1::TForm1()
       Edit15(NewCell(ClientArea(), 15)),
       // The output list holds at most what the machine and the process's address-space limit
       // allow (ui/output_list/memory_capacity.h); beyond it an append fails with nothing lost.
-      Memo1(new TMemo(ClientArea(), "Memo1", {0, 168, 721, 209},
+      Memo1(new TMemo(ClientArea(), "Memo1", QRect(0, 168, 721, 209), *Application,
                       output_list::OutputListCapacity(output_list::ReadMemoryFacts()))),
       Button2(new TButton(ClientArea(), "Button2", {152, 104, 129, 25}, "設定輸出倍數")),
       Button4(new TButton(ClientArea(), "Button4", {296, 104, 129, 25}, "輸出")),

@@ -6,9 +6,9 @@
 
 #include "engine/template_row.h"
 #include "ui/control_fields.h"
-#include "ui/controls.h"
-#include "ui/form.h"
-#include "ui/output_list/memo.h"
+#include "ui/output_list/widget/memo.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/form.h"
 
 class TForm1 : public TForm {
  public:

@@ -1,8 +1,8 @@
 // The line-count window: a small borderless window holding the count field.
 #pragma once
 
-#include "ui/controls.h"
-#include "ui/form.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/form.h"
 
 class TForm2 : public TForm {
  public:

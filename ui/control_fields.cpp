@@ -3,9 +3,9 @@
 #include "engine/integer_text.h"
 #include "engine/series_run.h"
 #include "ui/Unit2.h"
-#include "ui/controls.h"
 #include "ui/long_run.h"
-#include "ui/output_list/memo.h"
+#include "ui/output_list/widget/memo.h"
+#include "ui/toolkit/controls.h"
 
 namespace {
 

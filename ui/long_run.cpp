@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "ui/application.h"
-#include "ui/form.h"
-#include "ui/window_manager_hints.h"
+#include "ui/platform/window_manager_hints.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/form.h"
 
 namespace {
 
@@ -142,6 +142,7 @@ class TProgressWindow : public QWidget {
 
 LongRun::LongRun() : began_(Clock::now()), lastEvents_(began_), outer_(activeRun) {
   activeRun = this;
+  if (Application) inputHold_.emplace(*Application);
   activeWindow_ = QApplication::activeWindow();
   focusedControl_ = QApplication::focusWidget();
   QCoreApplication::instance()->installEventFilter(this);

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include "ui/toolkit/application.h"
 
 class QLabel;
 class QProgressBar;
@@ -54,6 +57,8 @@ class LongRun : public QObject {
   Clock::time_point lastEvents_;
   bool cancelRequested_ = false;
   LongRun* outer_;
+  // No handler starts and no control takes input while the run lives.
+  std::optional<InputHold> inputHold_;
   QPointer<QWidget> activeWindow_;
   QPointer<QWidget> focusedControl_;
   std::unique_ptr<TProgressWindow> window_;

@@ -1,7 +1,7 @@
 // The entry point: creates the main window, then the line-count window, and runs the event loop.
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/application.h"
+#include "ui/toolkit/application.h"
 
 int main(int, char** argv) {
   TApplication application(argv[0]);

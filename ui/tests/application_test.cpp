@@ -18,8 +18,8 @@
 #include "engine/failures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/application_title.h"
-#include "ui/startup_show_state.h"
+#include "ui/platform/application_title.h"
+#include "ui/platform/startup_show_state.h"
 #include "ui/tests/ui_test_support.h"
 
 Q_DECLARE_METATYPE(TShowState)

@@ -17,9 +17,9 @@
 #include "engine/template_row.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/application.h"
-#include "ui/error_box.h"
 #include "ui/long_run.h"
+#include "ui/toolkit/application.h"
+#include "ui/toolkit/error_box.h"
 
 class RecordingPresenter : public ErrorPresenter {
  public:

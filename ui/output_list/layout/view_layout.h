@@ -1,0 +1,108 @@
+// What the output list shows: the first line on screen and the wrapped row within it, the rows
+// laid out from there down to the bottom edge, and the moves of the view and of the caret by
+// rows. Nothing here needs the wrapped height of the whole text: only lines near the screen are
+// ever laid out, so a text of any length costs the same.
+#pragma once
+
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/output_list/layout/line_layout.h"
+
+namespace output_list {
+
+// The lines the view shows, as the toolkit's strings.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual std::uint64_t LineCount() const = 0;
+  // Line `line` without its break; `formats` receives what is drawn with it besides the text.
+  virtual QString LineText(std::uint64_t line, QList<QTextLayout::FormatRange>& formats) const = 0;
+};
+
+// A caret position: a line and a UTF-16 column in it.
+struct TextPosition {
+  std::uint64_t line = 0;
+  int column = 0;
+  friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
+
+// A wrapped row: a line and the row's number within it.
+struct RowIndex {
+  std::uint64_t line = 0;
+  int row = 0;
+  friend auto operator<=>(const RowIndex&, const RowIndex&) = default;
+};
+
+class ViewLayout {
+ public:
+  explicit ViewLayout(const LineSource& source);
+
+  void SetFont(const QFont& font);
+  // The text area's size in pixels; rows are wrapped to its width.
+  void SetSize(qreal width, qreal height);
+  qreal Width() const { return width_; }
+  qreal Height() const { return height_; }
+  qreal RowHeight() const { return advances_->RowHeight(); }
+
+  // Forgets the layouts of lines from `line` on, after an edit there; InvalidateAll after
+  // anything that changes every line's wrapping.
+  void InvalidateFrom(std::uint64_t line);
+  void InvalidateAll();
+
+  const LineLayout& Layout(std::uint64_t line);
+
+  RowIndex Top();
+  void SetTop(RowIndex top);
+  // The rows at least partly on screen, from the top.
+  std::vector<RowIndex> RowsShown();
+  // How many rows fit whole on screen; at least one.
+  int WholeRowsShown() const;
+
+  // Moves the view by `rows` rows, down for positive counts, no further than the text's start
+  // or than where its last row reaches the bottom edge; false when it did not move.
+  bool ScrollRows(std::int64_t rows);
+  // Scrolls as little as puts the row of `position` whole on screen.
+  void EnsureVisible(TextPosition position);
+
+  RowIndex RowOf(TextPosition position);
+  // The row `rows` rows below (negative: above) `row`, stopping at the text's first and last.
+  RowIndex RowsFrom(RowIndex row, std::int64_t rows);
+  bool NextRow(RowIndex& row);
+  bool PreviousRow(RowIndex& row);
+
+  // x of the caret at `position` in its row.
+  qreal XOf(TextPosition position);
+  // The caret position in `row` nearest to `x`.
+  TextPosition PositionInRow(RowIndex row, qreal x);
+  // The caret position nearest to `point` (text-area pixels); points above the first row shown
+  // or below the last one give positions in those rows.
+  TextPosition PositionAt(QPointF point);
+  // The caret's rectangle (one pixel wide) in text-area pixels; empty when its row is not shown.
+  QRectF CaretRect(TextPosition position);
+  // Top of `row` in text-area pixels when it is on screen.
+  bool RowTop(RowIndex row, qreal& y);
+
+ private:
+  void Normalize();
+  RowIndex LastRow();
+  RowIndex LowestTop();
+
+  const LineSource& source_;
+  std::unique_ptr<CharacterAdvances> advances_;
+  qreal width_ = 0;
+  qreal height_ = 0;
+  RowIndex top_;
+  // Recently laid-out lines, the most recent first.
+  std::list<std::pair<std::uint64_t, std::unique_ptr<LineLayout>>> recent_;
+  std::unordered_map<std::uint64_t, decltype(recent_)::iterator> byLine_;
+};
+
+}  // namespace output_list

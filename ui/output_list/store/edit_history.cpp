@@ -1,0 +1,126 @@
+// Undo and redo of the output list's edits, each step holding a slice of the text it took out.
+#include "ui/output_list/store/edit_history.h"
+
+#include <utility>
+
+#include "engine/failures.h"
+
+namespace output_list {
+
+void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes,
+                         bool typing) {
+  engine::ReportingOutOfMemory([&] {
+    redo_.clear();
+    if (stepOpen_ && !undo_.empty()) {
+      Step& last = undo_.back();
+      if (removed.Empty() && last.at + last.takeOut == at &&
+          (grouping_ || (typing && last.typing))) {
+        last.takeOut += insertedBytes;
+        return;
+      }
+      // Backspace and Delete typed one after the other, with nothing typed in between.
+      if (typing && last.typing && insertedBytes == 0 && last.takeOut == 0 && !removed.Empty()) {
+        if (at + removed.Size() == last.at) {
+          removed.Append(last.putBack);
+          last.putBack = std::move(removed);
+          last.at = at;
+          return;
+        }
+        if (at == last.at) {
+          last.putBack.Append(removed);
+          return;
+        }
+      }
+    }
+    if (removed.Empty() && insertedBytes == 0) return;
+    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing});
+    stepOpen_ = true;
+  });
+}
+
+void EditHistory::CloseStep() {
+  stepOpen_ = false;
+}
+
+void EditHistory::BeginGroup() {
+  stepOpen_ = false;
+  grouping_ = true;
+}
+
+void EditHistory::EndGroup() {
+  stepOpen_ = false;
+  grouping_ = false;
+}
+
+bool EditHistory::CanUndo() const {
+  return !undo_.empty();
+}
+bool EditHistory::CanRedo() const {
+  return !redo_.empty();
+}
+
+EditHistory::Step EditHistory::Reverse(TextStore& store, const Step& step) {
+  // Putting a slice back makes no bytes, so once the cut is done nothing fails but memory for
+  // the tree's nodes; then the cut text goes back where it was.
+  TextSlice taken = store.Cut(step.at, step.at + step.takeOut);
+  try {
+    store.Insert(step.at, step.putBack);
+  } catch (...) {
+    store.Insert(step.at, taken);
+    throw;
+  }
+  return Step{step.at, std::move(taken), step.putBack.Size(), false};
+}
+
+EditedRange EditHistory::Undo(TextStore& store) {
+  if (undo_.empty()) return {};
+  return engine::ReportingOutOfMemory([&] {
+    redo_.reserve(redo_.size() + 1);
+    Step reversed = Reverse(store, undo_.back());
+    undo_.pop_back();
+    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
+    redo_.push_back(std::move(reversed));
+    stepOpen_ = false;
+    return range;
+  });
+}
+
+EditedRange EditHistory::Redo(TextStore& store) {
+  if (redo_.empty()) return {};
+  return engine::ReportingOutOfMemory([&] {
+    Step reversed = Reverse(store, redo_.back());
+    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
+    try {
+      undo_.push_back(std::move(reversed));
+    } catch (...) {
+      // Memory for the step itself: the history forgets what it cannot hold.
+      redo_.clear();
+      throw;
+    }
+    redo_.pop_back();
+    stepOpen_ = false;
+    return range;
+  });
+}
+
+bool EditHistory::DropOldest() {
+  if (!undo_.empty()) {
+    undo_.pop_front();
+    if (undo_.empty()) stepOpen_ = false;
+    return true;
+  }
+  if (!redo_.empty()) {
+    // The step farthest from the present is the first one put on the redo list.
+    redo_.erase(redo_.begin());
+    return true;
+  }
+  return false;
+}
+
+void EditHistory::Clear() {
+  undo_.clear();
+  redo_.clear();
+  stepOpen_ = false;
+}
+
+}  // namespace output_list

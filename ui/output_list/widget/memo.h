@@ -1,0 +1,115 @@
+// The output list: a multi-line edit box of our own, built for texts of any size. It consists of
+// the store (text_store.h: the text as pieces, no Qt), the edit history (edit_history.h), the
+// layout of the lines on screen (line_layout.h, view_layout.h) and this widget, which paints the
+// lines and takes the user's input. Every event handler runs in the guard the widget is handed.
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "ui/guard/event_guard.h"
+#include "ui/output_list/store/edit_history.h"
+#include "ui/output_list/store/text_store.h"
+
+class QMenu;
+class QMimeData;
+
+namespace engine {
+class SeriesRun;
+}
+
+// Multi-line edit box: word wrap at word boundaries, no scroll bars, Enter inserts a line break,
+// Tab moves on to the next control, flat with a thin border on the window background colour.
+class TMemo : public QWidget {
+ public:
+  // `bounds` in the parent's pixels; every event handler runs in `guard`, which must outlive the
+  // widget; `capacityBytes` bounds the stored text (see TextStore).
+  TMemo(QWidget* parent, const QString& name, const QRect& bounds, EventGuard& guard,
+        std::uint64_t capacityBytes = UINT64_MAX);
+  ~TMemo() override;
+
+  // The append rule of the output list; the caret goes to the end and the end is shown. The
+  // appends between BeginAppends and EndAppends make one undo step and one repaint.
+  void AppendLine(std::string_view line);
+  void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
+  void BeginAppends();
+  void EndAppends();
+
+  const output_list::TextStore& Store() const;
+  EventGuard& Guard() const;
+  // The whole text as the toolkit's string (for small texts: tests, accessibility of a few
+  // characters); raises EOutOfMemory beyond the capacity.
+  QString toPlainText() const;
+
+  // Caret and selection as byte offsets into the store's text; the anchor is where the
+  // selection began, the caret where it ends.
+  std::uint64_t CaretOffset() const;
+  std::uint64_t AnchorOffset() const;
+  void SetSelection(std::uint64_t anchor, std::uint64_t caret);
+  bool HasSelection() const { return AnchorOffset() != CaretOffset(); }
+
+  // The first and the last line at least partly on screen.
+  std::uint64_t FirstLineShown() const;
+  std::uint64_t LastLineShown() const;
+  // Scrolls as little as puts the row of `offset` whole on screen.
+  void ShowOffset(std::uint64_t offset);
+  // The character at `offset` in widget pixels (a caret-wide box at a line's end); empty when
+  // its row is not on screen.
+  QRect CharacterRect(std::uint64_t offset) const;
+  // The caret position nearest to `point` (widget pixels), as an offset.
+  std::uint64_t OffsetAt(QPoint point) const;
+
+  // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
+  void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void Undo();
+  void Redo();
+  // The clipboard: Copy and Cut raise EOutOfMemory when the selection could not be made text.
+  void Copy();
+  void Cut();
+  void Paste();
+  // The selection as the clipboard's data, made text only when someone reads it (as the primary
+  // selection offers it); the caller owns it. Reading it beyond the capacity gives no text and
+  // reports "Out of memory." once the toolkit's handling has returned.
+  QMimeData* SelectionMimeData() const;
+  void SelectAll();
+  void DeleteSelection();
+  // The menu of the right button, built as the toolkit's edit boxes build theirs.
+  QMenu* CreateStandardContextMenu();
+
+  // Raised after every change of the text (edits, appends, undo and redo): at byte offset `at`,
+  // `removed` bytes went out and `inserted` bytes came in.
+  std::function<void(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted)>
+      OnTextChanged;
+  // Raised after the caret or the selection moved, by an edit or not.
+  std::function<void()> OnCaretMoved;
+
+  // What the input method asks about: the caret's line (or a stretch around the caret in a very
+  // long one) as the surrounding text, the caret's rectangle, the selection.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct View;
+  std::unique_ptr<View> view_;
+};

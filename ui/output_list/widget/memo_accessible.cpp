@@ -1,0 +1,394 @@
+#include "ui/output_list/widget/memo_accessible.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ui/output_list/widget/memo.h"
+
+namespace {
+
+constexpr std::uint64_t kWindow = INT_MAX;
+// The window moves in steps of this many units, so that offsets stay put while the caret moves
+// within a step.
+constexpr std::uint64_t kWindowStep = std::uint64_t{1} << 29;
+// Words, sentences and characters are looked for this far around an offset, within its line, so
+// that a line of megabytes is never made whole for them.
+constexpr int kNeighbourhood = 4096;
+// The text an event carries at most: a huge append is announced by its beginning.
+constexpr std::uint64_t kLongestAnnouncedText = 4096;
+
+QString ToQString(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Typed and pasted line breaks of other systems become the output list's own.
+std::string AsMemoText(const QString& text) {
+  QString normal = text;
+  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return normal.toStdString();
+}
+
+// Answers a query of the toolkit's, giving `fallback` when it failed: a query must answer at
+// once and never opens a box, so its failure is posted to the error box instead.
+template <class Result, class Call>
+Result Answer(const TMemo* memo, Result fallback, Call&& call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    memo->Guard().Post(std::current_exception());
+    return fallback;
+  }
+}
+
+}  // namespace
+
+MemoAccessible::MemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+TMemo* MemoAccessible::Memo() const {
+  return static_cast<TMemo*>(widget());
+}
+
+void* MemoAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  if (type == QAccessible::EditableTextInterface) {
+    return static_cast<QAccessibleEditableTextInterface*>(this);
+  }
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State MemoAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.multiLine = true;
+  state.editable = true;
+  state.selectableText = true;
+  state.focusable = true;
+  state.focused = Memo()->hasFocus();
+  return state;
+}
+
+QString MemoAccessible::text(QAccessible::Text type) const {
+  // The value of an edit box is its text: only a short one is given whole here, the rest is
+  // read through the text interface.
+  if (type == QAccessible::Value) {
+    return Answer(Memo(), QString(),
+                  [&] { return Count() <= kNeighbourhood ? text(0, Count()) : QString(); });
+  }
+  return QAccessibleWidget::text(type);
+}
+
+// Offsets are the toolkit's int. A text of more than INT_MAX UTF-16 units is exposed as a window
+// of INT_MAX of them around the caret: offset 0 stands for unit WindowBase() of the text, and
+// the window moves by whole steps of 2^29 units as the caret moves, so a screen reader always
+// reads the text at the caret and no offset ever overflows. Smaller texts are exposed whole.
+std::uint64_t MemoAccessible::WindowBase(std::uint64_t totalUtf16, std::uint64_t caretUtf16) {
+  if (totalUtf16 <= kWindow) return 0;
+  const std::uint64_t step = caretUtf16 / kWindowStep * kWindowStep;
+  const std::uint64_t base = step >= 2 * kWindowStep ? step - 2 * kWindowStep : 0;
+  return std::min(base, totalUtf16 - kWindow);
+}
+
+std::uint64_t MemoAccessible::Base() const {
+  const output_list::TextStore& store = Memo()->Store();
+  return WindowBase(store.Counts().utf16, store.Utf16Before(Memo()->CaretOffset()));
+}
+
+int MemoAccessible::Count() const {
+  return static_cast<int>(std::min(Memo()->Store().Counts().utf16, kWindow));
+}
+
+int MemoAccessible::ToOffset(std::uint64_t byteOffset) const {
+  const std::uint64_t utf16 = Memo()->Store().Utf16Before(byteOffset);
+  const std::uint64_t base = Base();
+  if (utf16 <= base) return 0;
+  return static_cast<int>(std::min(utf16 - base, static_cast<std::uint64_t>(Count())));
+}
+
+std::uint64_t MemoAccessible::ToByte(int offset) const {
+  const int inWindow = std::clamp(offset, 0, Count());
+  return Memo()->Store().OffsetAtUtf16(Base() + static_cast<std::uint64_t>(inWindow));
+}
+
+void MemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = 0;
+  if (selectionIndex != 0 || !Memo()->HasSelection()) return;
+  Answer(Memo(), false, [&] {
+    const std::uint64_t anchor = Memo()->AnchorOffset();
+    const std::uint64_t caret = Memo()->CaretOffset();
+    *startOffset = ToOffset(std::min(anchor, caret));
+    *endOffset = ToOffset(std::max(anchor, caret));
+    return true;
+  });
+}
+
+int MemoAccessible::selectionCount() const {
+  return Memo()->HasSelection() ? 1 : 0;
+}
+
+void MemoAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
+
+void MemoAccessible::removeSelection(int selectionIndex) {
+  if (selectionIndex != 0 || Memo()->Guard().InputHeld()) return;
+  Memo()->Guard().HandleEvent([&] {
+    const std::uint64_t caret = Memo()->CaretOffset();
+    Memo()->SetSelection(caret, caret);
+  });
+}
+
+void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+  if (selectionIndex != 0 || Memo()->Guard().InputHeld()) return;
+  Memo()->Guard().HandleEvent([&] {
+    const std::uint64_t anchor = ToByte(startOffset);
+    const std::uint64_t caret = ToByte(endOffset);
+    Memo()->SetSelection(anchor, caret);
+  });
+}
+
+int MemoAccessible::cursorPosition() const {
+  return Answer(Memo(), 0, [&] { return ToOffset(Memo()->CaretOffset()); });
+}
+
+void MemoAccessible::setCursorPosition(int position) {
+  if (Memo()->Guard().InputHeld()) return;
+  Memo()->Guard().HandleEvent([&] {
+    const std::uint64_t caret = ToByte(position);
+    Memo()->SetSelection(caret, caret);
+  });
+}
+
+QString MemoAccessible::text(int startOffset, int endOffset) const {
+  return Answer(Memo(), QString(), [&] {
+    const int count = Count();
+    if (endOffset < 0) endOffset = count;
+    const int begin = std::clamp(startOffset, 0, count);
+    const int end = std::clamp(endOffset, begin, count);
+    return ToQString(Memo()->Store().Text(ToByte(begin), ToByte(end)));
+  });
+}
+
+void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const {
+  const output_list::TextStore& store = Memo()->Store();
+  const int count = Count();
+  offset = std::clamp(offset, 0, count);
+  if (type == QAccessible::NoBoundary) {
+    *start = 0;
+    *end = count;
+    return;
+  }
+  const std::uint64_t line = store.LineOf(ToByte(offset));
+  const std::uint64_t lineStart = store.LineStart(line);
+  const std::uint64_t lineEnd = store.LineEnd(line);
+  const int lineBegin = ToOffset(lineStart);
+  // A line takes its break with it, as the toolkit's own edit boxes give it.
+  const int lineStop = ToOffset(lineEnd < store.Size() ? lineEnd + 1 : lineEnd);
+  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+    *start = lineBegin;
+    *end = lineStop;
+    return;
+  }
+  const int from = std::max(lineBegin, offset - kNeighbourhood);
+  const int to = std::min(lineStop, offset + kNeighbourhood);
+  const QString around = ToQString(store.Text(ToByte(from), ToByte(to)));
+  const QTextBoundaryFinder::BoundaryType kind =
+      type == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
+      : type == QAccessible::SentenceBoundary ? QTextBoundaryFinder::Sentence
+                                              : QTextBoundaryFinder::Grapheme;
+  QTextBoundaryFinder finder(kind, around);
+  const int local = offset - from;
+  finder.setPosition(local);
+  int unitStart = local;
+  if (!finder.isAtBoundary())
+    unitStart = std::max(0, static_cast<int>(finder.toPreviousBoundary()));
+  finder.setPosition(local);
+  qsizetype unitEnd = finder.toNextBoundary();
+  if (unitEnd < 0) unitEnd = around.size();
+  *start = from + unitStart;
+  *end = from + static_cast<int>(unitEnd);
+}
+
+QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                     int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  return Answer(Memo(), QString(), [&] {
+    int start = 0;
+    int end = 0;
+    UnitAt(offset, boundaryType, &start, &end);
+    *startOffset = start;
+    *endOffset = end;
+    return text(start, end);
+  });
+}
+
+QString MemoAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                         int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  return Answer(Memo(), QString(), [&] {
+    int start = 0;
+    int end = 0;
+    UnitAt(offset, boundaryType, &start, &end);
+    if (start <= 0) return QString();
+    return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
+  });
+}
+
+QString MemoAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  return Answer(Memo(), QString(), [&] {
+    int start = 0;
+    int end = 0;
+    UnitAt(offset, boundaryType, &start, &end);
+    if (end >= Count() || end <= start) return QString();
+    return textAtOffset(end, boundaryType, startOffset, endOffset);
+  });
+}
+
+int MemoAccessible::characterCount() const {
+  return Answer(Memo(), 0, [&] { return Count(); });
+}
+
+QRect MemoAccessible::characterRect(int offset) const {
+  return Answer(Memo(), QRect(), [&] {
+    const QRect local = Memo()->CharacterRect(ToByte(offset));
+    if (local.isEmpty()) return QRect();
+    return QRect(Memo()->mapToGlobal(local.topLeft()), local.size());
+  });
+}
+
+int MemoAccessible::offsetAtPoint(const QPoint& point) const {
+  return Answer(Memo(), -1, [&] {
+    const QPoint local = Memo()->mapFromGlobal(point);
+    if (!Memo()->rect().contains(local)) return -1;
+    return ToOffset(Memo()->OffsetAt(local));
+  });
+}
+
+void MemoAccessible::scrollToSubstring(int startIndex, int endIndex) {
+  Memo()->Guard().HandleEvent([&] {
+    Memo()->ShowOffset(ToByte(endIndex));
+    Memo()->ShowOffset(ToByte(startIndex));
+  });
+}
+
+QString MemoAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+  // One font and one colour for the whole text.
+  Q_UNUSED(offset);
+  *startOffset = 0;
+  *endOffset = characterCount();
+  return QString();
+}
+
+void MemoAccessible::deleteText(int startOffset, int endOffset) {
+  replaceText(startOffset, endOffset, QString());
+}
+
+void MemoAccessible::insertText(int offset, const QString& text) {
+  replaceText(offset, offset, text);
+}
+
+void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+  // While series output runs nothing may change the windows' contents.
+  if (Memo()->Guard().InputHeld()) return;
+  Memo()->Guard().HandleEvent([&] {
+    const std::uint64_t begin = ToByte(std::min(startOffset, endOffset));
+    const std::uint64_t end = ToByte(std::max(startOffset, endOffset));
+    Memo()->ReplaceRange(begin, end, AsMemoText(text));
+  });
+}
+
+namespace {
+
+MemoEventSink eventSink = nullptr;
+
+bool Announcing() {
+  return eventSink || QAccessible::isActive();
+}
+
+void Announce(QAccessibleEvent* event) {
+  if (eventSink) {
+    eventSink(event);
+  } else {
+    QAccessible::updateAccessibility(event);
+  }
+}
+
+// Tells assistive technology what changed in `memo`. The removed text is gone when this is told,
+// so a removal is announced by its length.
+void AttachEvents(TMemo* memo) {
+  // The UTF-16 length of what went out is what the text lost besides what came in.
+  auto unitsBefore = std::make_shared<std::uint64_t>(memo->Store().Counts().utf16);
+  auto previousTextChanged = memo->OnTextChanged;
+  memo->OnTextChanged = [memo, unitsBefore, previousTextChanged](
+                            std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) {
+    if (previousTextChanged) previousTextChanged(at, removed, inserted);
+    const output_list::TextStore& store = memo->Store();
+    const std::uint64_t unitsNow = store.Counts().utf16;
+    const std::uint64_t unitsWere = std::exchange(*unitsBefore, unitsNow);
+    if (!Announcing()) return;
+    const std::uint64_t insertedUnits = store.Utf16Before(at + inserted) - store.Utf16Before(at);
+    const std::uint64_t removedUnits = unitsWere + insertedUnits - unitsNow;
+    const std::uint64_t base =
+        MemoAccessible::WindowBase(unitsNow, store.Utf16Before(memo->CaretOffset()));
+    const std::uint64_t position = store.Utf16Before(at);
+    const int offset = position <= base ? 0 : static_cast<int>(std::min(position - base, kWindow));
+    if (removedUnits > 0) {
+      QAccessibleTextRemoveEvent removal(
+          memo, offset,
+          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedText)),
+                  QLatin1Char(' ')));
+      Announce(&removal);
+    }
+    if (insertedUnits > 0) {
+      const std::uint64_t shown =
+          store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedText));
+      QAccessibleTextInsertEvent insertion(memo, offset, ToQString(store.Text(at, shown)));
+      Announce(&insertion);
+    }
+  };
+  auto previousCaretMoved = memo->OnCaretMoved;
+  memo->OnCaretMoved = [memo, previousCaretMoved] {
+    if (previousCaretMoved) previousCaretMoved();
+    if (!Announcing()) return;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
+    QAccessibleTextInterface* textInterface = accessible ? accessible->textInterface() : nullptr;
+    if (!textInterface) return;
+    QAccessibleTextCursorEvent cursor(memo, textInterface->cursorPosition());
+    Announce(&cursor);
+    int start = 0;
+    int end = 0;
+    textInterface->selection(0, &start, &end);
+    QAccessibleTextSelectionEvent selection(memo, start, end);
+    selection.setCursorPosition(textInterface->cursorPosition());
+    Announce(&selection);
+  };
+}
+
+QAccessibleInterface* MemoAccessibleFactory(const QString&, QObject* object) {
+  // The widget declares no meta-object of its own, so it is known by its type.
+  auto* memo = dynamic_cast<TMemo*>(object);
+  if (!memo) return nullptr;
+  return Answer(memo, static_cast<QAccessibleInterface*>(nullptr), [&] {
+    AttachEvents(memo);
+    return new MemoAccessible(memo);
+  });
+}
+
+}  // namespace
+
+void SetMemoEventSink(MemoEventSink sink) {
+  eventSink = sink;
+}
+
+void InstallMemoAccessibility() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  QAccessible::installFactory(MemoAccessibleFactory);
+}

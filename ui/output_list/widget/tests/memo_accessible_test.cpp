@@ -1,0 +1,429 @@
+// The output list as assistive technology reads it: role and state, text, characters, words and
+// lines at offsets, caret and selection, edits as the user's own, the events that announce
+// changes, and the text of a run of 2147483647 lines read without making it.
+#include <QAccessible>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <climits>
+#include <vector>
+
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/output_list/widget/memo_accessible.h"
+#include "ui/tests/ui_test_support.h"
+
+namespace {
+
+QAccessibleInterface* Accessible() {
+  return QAccessible::queryAccessibleInterface(Form1->Memo1);
+}
+
+QAccessibleTextInterface* Text() {
+  QAccessibleInterface* accessible = Accessible();
+  return accessible ? accessible->textInterface() : nullptr;
+}
+
+void SetMemoText(const QString& text) {
+  Form1->Memo1->ReplaceRange(0, Form1->Memo1->Store().Size(), text.toStdString());
+}
+
+// The byte offset in the memo's UTF-8 text of UTF-16 position `position` of `text`.
+std::uint64_t ByteOffset(const QString& text, int position) {
+  return static_cast<std::uint64_t>(text.left(position).toUtf8().size());
+}
+
+// Where the line holding UTF-16 position `offset` of `text` begins.
+int LineStartBefore(const QString& text, int offset) {
+  // lastIndexOf reads a negative start as counted from the end.
+  return offset <= 0 ? 0 : static_cast<int>(text.lastIndexOf('\n', offset - 1)) + 1;
+}
+
+struct Recorded {
+  QAccessible::Event type;
+  int position;
+  QString text;
+};
+std::vector<Recorded>* recorded = nullptr;
+
+void RecordEvent(QAccessibleEvent* event) {
+  if (!recorded) return;
+  Recorded entry{event->type(), -1, {}};
+  if (event->type() == QAccessible::TextInserted) {
+    auto* insertion = static_cast<QAccessibleTextInsertEvent*>(event);
+    entry.position = insertion->changePosition();
+    entry.text = insertion->textInserted();
+  } else if (event->type() == QAccessible::TextRemoved) {
+    auto* removal = static_cast<QAccessibleTextRemoveEvent*>(event);
+    entry.position = removal->changePosition();
+    entry.text = removal->textRemoved();
+  } else if (event->type() == QAccessible::TextCaretMoved) {
+    entry.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+  }
+  recorded->push_back(entry);
+}
+
+const Recorded* LastOf(const std::vector<Recorded>& events, QAccessible::Event type) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (event->type == type) return &*event;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class MemoAccessibleTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<ErrorBox>* boxes_ = nullptr;
+
+  static void TextRows() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line with its break") << QString("ITEM8-A\n");
+    QTest::newRow("lines and an open last line") << QString("ITEM8-A\nITEM11-A\nopen");
+    QTest::newRow("empty lines") << QString("\n\nA\n\n");
+    QTest::newRow("words and sentences") << QString("One two. Three four!\nfive six");
+    QTest::newRow("Chinese") << QString("輸出 記憶\n設定輸出倍數\n");
+    QTest::newRow("a surrogate pair") << QString("a\U0001F600b\nc");
+  }
+
+ private slots:
+  void init() {
+    MainTemplateRow = engine::TemplateRow();
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    boxes_ = &RecordErrorBoxes();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  }
+
+  void cleanup() {
+    recorded = nullptr;
+    SetMemoEventSink(nullptr);
+    Application->DestroyForms();
+  }
+
+  void roleAndState() {
+    Form1->activateWindow();
+    Form1->Memo1->setFocus();
+    QAccessibleInterface* accessible = Accessible();
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->textInterface());
+    QVERIFY(accessible->editableTextInterface());
+    const QAccessible::State state = accessible->state();
+    QVERIFY(state.multiLine);
+    QVERIFY(state.editable);
+    QVERIFY(state.focusable);
+    QTRY_VERIFY(Accessible()->state().focused);
+  }
+
+  void textAndCharacters_data() { TextRows(); }
+
+  void textAndCharacters() {
+    QFETCH(QString, text);
+    SetMemoText(text);
+    QAccessibleTextInterface* accessible = Text();
+    QVERIFY(accessible);
+    QCOMPARE(accessible->characterCount(), static_cast<int>(text.size()));
+    QCOMPARE(accessible->text(0, accessible->characterCount()), text);
+    QCOMPARE(accessible->text(0, -1), text);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (int offset = 0; offset < text.size(); ++offset) {
+      int start = -1;
+      int end = -1;
+      const QString character =
+          accessible->textAtOffset(offset, QAccessible::CharBoundary, &start, &end);
+      graphemes.setPosition(offset);
+      const int expectedStart =
+          graphemes.isAtBoundary() ? offset : static_cast<int>(graphemes.toPreviousBoundary());
+      graphemes.setPosition(offset);
+      const int expectedEnd = static_cast<int>(graphemes.toNextBoundary());
+      QCOMPARE(start, expectedStart);
+      QCOMPARE(end, expectedEnd);
+      QCOMPARE(character, text.mid(expectedStart, expectedEnd - expectedStart));
+    }
+  }
+
+  void linesAtOffsets_data() { TextRows(); }
+
+  void linesAtOffsets() {
+    QFETCH(QString, text);
+    SetMemoText(text);
+    QAccessibleTextInterface* accessible = Text();
+    for (int offset = 0; offset < text.size(); ++offset) {
+      const int lineStart = LineStartBefore(text, offset);
+      const int lineBreak = static_cast<int>(text.indexOf('\n', offset));
+      const int lineEnd = lineBreak < 0 ? static_cast<int>(text.size()) : lineBreak + 1;
+      for (const auto boundary : {QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+        int start = -1;
+        int end = -1;
+        const QString line = accessible->textAtOffset(offset, boundary, &start, &end);
+        QCOMPARE(start, lineStart);
+        QCOMPARE(end, lineEnd);
+        QCOMPARE(line, text.mid(lineStart, lineEnd - lineStart));
+      }
+      int start = -1;
+      int end = -1;
+      const QString before =
+          accessible->textBeforeOffset(offset, QAccessible::LineBoundary, &start, &end);
+      if (lineStart == 0) {
+        QCOMPARE(before, QString());
+      } else {
+        const int previousStart = LineStartBefore(text, lineStart - 1);
+        QCOMPARE(before, text.mid(previousStart, lineStart - previousStart));
+      }
+      const QString after =
+          accessible->textAfterOffset(offset, QAccessible::LineBoundary, &start, &end);
+      if (lineEnd >= text.size()) {
+        QCOMPARE(after, QString());
+      } else {
+        QCOMPARE(start, lineEnd);
+        QVERIFY(after == text.mid(lineEnd, end - lineEnd) && end > lineEnd);
+      }
+    }
+  }
+
+  void wordsAtOffsets_data() { TextRows(); }
+
+  void wordsAtOffsets() {
+    QFETCH(QString, text);
+    SetMemoText(text);
+    QAccessibleTextInterface* accessible = Text();
+    for (int offset = 0; offset < text.size(); ++offset) {
+      // Words are found within their line.
+      const int lineStart = LineStartBefore(text, offset);
+      const int lineBreak = static_cast<int>(text.indexOf('\n', offset));
+      const QString line = text.mid(lineStart, lineBreak < 0 ? -1 : lineBreak + 1 - lineStart);
+      QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
+      words.setPosition(offset - lineStart);
+      const int expectedStart =
+          words.isAtBoundary() ? offset : lineStart + static_cast<int>(words.toPreviousBoundary());
+      words.setPosition(offset - lineStart);
+      const int expectedEnd = lineStart + static_cast<int>(words.toNextBoundary());
+      int start = -1;
+      int end = -1;
+      const QString word =
+          accessible->textAtOffset(offset, QAccessible::WordBoundary, &start, &end);
+      QCOMPARE(start, expectedStart);
+      QCOMPARE(end, expectedEnd);
+      QCOMPARE(word, text.mid(start, end - start));
+    }
+  }
+
+  void caretAndSelection_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("forward in a line") << QString("ITEM8-A\nITEM11-A\n") << 1 << 5;
+    QTest::newRow("backward across a break") << QString("ITEM8-A\nITEM11-A\n") << 12 << 3;
+    QTest::newRow("Chinese") << QString("輸出 記憶\n設定") << 1 << 7;
+    QTest::newRow("after a surrogate pair") << QString("a\U0001F600b\nc") << 3 << 1;
+    QTest::newRow("the whole text") << QString("ab\ncd") << 0 << 5;
+  }
+
+  void caretAndSelection() {
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    SetMemoText(text);
+    QAccessibleTextInterface* accessible = Text();
+
+    accessible->setCursorPosition(caret);
+    QCOMPARE(Form1->Memo1->CaretOffset(), ByteOffset(text, caret));
+    QCOMPARE(accessible->cursorPosition(), caret);
+    QCOMPARE(accessible->selectionCount(), 0);
+
+    accessible->setSelection(0, anchor, caret);
+    QCOMPARE(Form1->Memo1->AnchorOffset(), ByteOffset(text, anchor));
+    QCOMPARE(Form1->Memo1->CaretOffset(), ByteOffset(text, caret));
+    QCOMPARE(accessible->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    accessible->selection(0, &start, &end);
+    QCOMPARE(start, std::min(anchor, caret));
+    QCOMPARE(end, std::max(anchor, caret));
+    QCOMPARE(accessible->cursorPosition(), caret);
+
+    accessible->removeSelection(0);
+    QCOMPARE(accessible->selectionCount(), 0);
+    QCOMPARE(accessible->cursorPosition(), caret);
+
+    accessible->addSelection(caret, anchor);
+    QCOMPARE(accessible->selectionCount(), 1);
+    QCOMPARE(Form1->Memo1->CaretOffset(), ByteOffset(text, anchor));
+  }
+
+  void geometry() {
+    SetMemoText("ITEM8-A\nITEM11-A\n");
+    QAccessibleTextInterface* accessible = Text();
+    const QRect first = accessible->characterRect(0);
+    const QRect fifth = accessible->characterRect(4);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(fifth.left() > first.left());
+    QVERIFY(Form1->Memo1->rect().contains(Form1->Memo1->mapFromGlobal(first.center())));
+    QCOMPARE(accessible->offsetAtPoint(fifth.topLeft() + QPoint(1, fifth.height() / 2)), 4);
+    const QRect secondLine = accessible->characterRect(8);
+    QVERIFY(secondLine.top() > first.top());
+    QCOMPARE(accessible->offsetAtPoint(secondLine.topLeft() + QPoint(1, secondLine.height() / 2)),
+             8);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(accessible->attributes(3, &start, &end), QString());
+    QCOMPARE(start, 0);
+    QCOMPARE(end, accessible->characterCount());
+  }
+
+  void editsAreTheUsersOwnAndUndoable_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("insert") << QString("ITEM8-A\n") << 4 << 4 << QString("X");
+    QTest::newRow("delete") << QString("ITEM8-A\nITEM11-A\n") << 3 << 10 << QString();
+    QTest::newRow("replace with Chinese") << QString("ab\ncd") << 1 << 4 << QString("輸出");
+    QTest::newRow("insert a CR LF break") << QString("ab") << 1 << 1 << QString("\r\n");
+  }
+
+  void editsAreTheUsersOwnAndUndoable() {
+    QFETCH(QString, before);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, inserted);
+    SetMemoText(before);
+    QAccessibleEditableTextInterface* editable = Accessible()->editableTextInterface();
+    if (start == end) {
+      editable->insertText(start, inserted);
+    } else if (inserted.isEmpty()) {
+      editable->deleteText(start, end);
+    } else {
+      editable->replaceText(start, end, inserted);
+    }
+    QString expected = before;
+    QString normal = inserted;
+    normal.replace("\r\n", "\n");
+    expected.replace(start, end - start, normal);
+    QCOMPARE(Form1->Memo1->toPlainText(), expected);
+    QCOMPARE(Text()->cursorPosition(), start + static_cast<int>(normal.size()));
+    Form1->Memo1->Undo();
+    QCOMPARE(Form1->Memo1->toPlainText(), before);
+  }
+
+  void changesAreAnnounced() {
+    std::vector<Recorded> events;
+    recorded = &events;
+    SetMemoEventSink(RecordEvent);
+    SetMemoText("ITEM8-A\n");
+    QVERIFY(Accessible());
+
+    events.clear();
+    Text()->setCursorPosition(2);
+    const Recorded* caret = LastOf(events, QAccessible::TextCaretMoved);
+    QVERIFY(caret);
+    QCOMPARE(caret->position, 2);
+
+    events.clear();
+    Accessible()->editableTextInterface()->insertText(2, "輸出");
+    const Recorded* insertion = LastOf(events, QAccessible::TextInserted);
+    QVERIFY(insertion);
+    QCOMPARE(insertion->position, 2);
+    QCOMPARE(insertion->text, QString("輸出"));
+    QCOMPARE(LastOf(events, QAccessible::TextCaretMoved)->position, 4);
+
+    events.clear();
+    Accessible()->editableTextInterface()->deleteText(1, 4);
+    const Recorded* removal = LastOf(events, QAccessible::TextRemoved);
+    QVERIFY(removal);
+    QCOMPARE(removal->position, 1);
+    QCOMPARE(removal->text.size(), 3);
+
+    // An append of the series output is announced at the end of the text.
+    events.clear();
+    const int countBefore = Text()->characterCount();
+    Form1->Memo1->BeginAppends();
+    Form1->Memo1->AppendLine("ITEM11-A");
+    Form1->Memo1->EndAppends();
+    insertion = LastOf(events, QAccessible::TextInserted);
+    QVERIFY(insertion);
+    QCOMPARE(insertion->position, countBefore);
+    QCOMPARE(insertion->text, QString("ITEM11-A\n"));
+    QCOMPARE(LastOf(events, QAccessible::TextCaretMoved)->position, Text()->characterCount());
+  }
+
+  void windowOverHugeTexts_data() {
+    QTest::addColumn<quint64>("total");
+    QTest::addColumn<quint64>("caret");
+    const quint64 huge = 36ULL << 30;
+    QTest::newRow("a text within int: exposed whole") << quint64(INT_MAX) << quint64(INT_MAX);
+    QTest::newRow("huge, caret at the start") << huge << quint64(0);
+    QTest::newRow("huge, caret in the middle") << huge << huge / 2 + 12345;
+    QTest::newRow("huge, caret at the end") << huge << huge;
+    QTest::newRow("just over int, caret at the end") << quint64(INT_MAX) + 1 << quint64(INT_MAX);
+  }
+
+  void windowOverHugeTexts() {
+    QFETCH(quint64, total);
+    QFETCH(quint64, caret);
+    const std::uint64_t base = MemoAccessible::WindowBase(total, caret);
+    QVERIFY(base <= caret);
+    QVERIFY(caret - base <= quint64(INT_MAX));
+    if (total <= quint64(INT_MAX)) {
+      QCOMPARE(base, std::uint64_t{0});
+    } else {
+      QVERIFY(base + INT_MAX <= total);
+    }
+    // Moving the caret a little leaves the window where it is.
+    if (caret >= 1000) QCOMPARE(MemoAccessible::WindowBase(total, caret - 1000), base);
+    if (caret + 1000 <= total) QCOMPARE(MemoAccessible::WindowBase(total, caret + 1000), base);
+  }
+
+  void aRunOf2147483647Lines() {
+    QTest::keyClicks(Form1->Edit1, "ITEM");
+    QTest::keyClicks(Form1->Edit2, "5");
+    QTest::keyClicks(Form1->Edit3, "-A");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+    Form1->Edit20->setText("+");
+    Form1->Edit21->setText("3");
+    Form2->Edit1->setText("2147483647");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(boxes_->empty());
+    QAccessibleTextInterface* accessible = Text();
+
+    // The caret is at the end: the window holds it, and the last line is read before it.
+    QCOMPARE(accessible->characterCount(), INT_MAX);
+    const int end = accessible->cursorPosition();
+    QCOMPARE(end, INT_MAX);
+    int start = -1;
+    int stop = -1;
+    QCOMPARE(accessible->textAtOffset(end - 1, QAccessible::LineBoundary, &start, &stop),
+             QString("ITEM-2147483646-A\n"));
+    QCOMPARE(stop, end);
+    QCOMPARE(accessible->textBeforeOffset(start, QAccessible::LineBoundary, &start, &stop),
+             QString("ITEM2147483647-A\n"));
+
+    // In the middle, the line at the caret.
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    const std::uint64_t middleLine = 1073741823;
+    Form1->Memo1->SetSelection(store.LineStart(middleLine), store.LineStart(middleLine));
+    const int caret = accessible->cursorPosition();
+    QVERIFY(caret > 0 && caret < INT_MAX);
+    QCOMPARE(accessible->textAtOffset(caret, QAccessible::LineBoundary, &start, &stop),
+             QString::fromStdString(store.Line(middleLine) + "\n"));
+    QCOMPARE(start, caret);
+    QCOMPARE(accessible->text(caret, caret + 4), QString("ITEM"));
+
+    // At the start the window begins with the text.
+    Form1->Memo1->SetSelection(0, 0);
+    QCOMPARE(accessible->cursorPosition(), 0);
+    QCOMPARE(accessible->textAtOffset(0, QAccessible::LineBoundary, &start, &stop),
+             QString("ITEM8-A\n"));
+    QCOMPARE(accessible->textAfterOffset(0, QAccessible::LineBoundary, &start, &stop),
+             QString("ITEM11-A\n"));
+    QCOMPARE(accessible->characterCount(), INT_MAX);
+  }
+};
+
+SERIESGEN_UI_TEST_MAIN(MemoAccessibleTest)
+#include "memo_accessible_test.moc"

@@ -1,8 +1,0 @@
-// The desktop session's request to end the program (SIGTERM, as at log-out) closes the main
-// window, so the run ends as when the user closes it.
-#pragma once
-
-#include <functional>
-
-// From now on a SIGTERM runs `closeMainWindow` in the event loop instead of killing the process.
-void CloseOnTermination(std::function<void()> closeMainWindow);
