@@ -1,7 +1,9 @@
 // The output list: a multi-line edit box of our own, built for texts of any size. It consists of
 // the store (text_store.h: the text as pieces, no Qt), the edit history (edit_history.h), the
-// layout of the lines on screen (line_layout.h, view_layout.h) and this widget, which paints the
-// lines and takes the user's input. Every event handler runs in the guard the widget is handed.
+// layout of the lines on screen (line_layout.h, view_layout.h) and this widget, whose event
+// handlers run in the guard the widget is handed and forward to the editor state (caret,
+// selection, edits and undo: editor_state.h), the keys (key_handling.h), the input method
+// (input_method.h), the clipboard (clipboard.h) and the paint (memo_paint.h).
 #pragma once
 
 #include <QRect>
