@@ -197,6 +197,15 @@ def run(seriesgen):
     check(row == last_line and end == total, f"the last row read as {row!r}")
     row, start, end = text.getTextBeforeOffset(start, pyatspi.TEXT_BOUNDARY_LINE_START)
     check(row == f"ITEM{5 + 3 * (LINE_COUNT - 1)}-A\n", f"the row before it read as {row!r}")
+    # A paragraph wider than the list is read by its rows on screen.
+    paragraph = "The quick brown fox jumps over the lazy dog. " * 6 + "\n"
+    check(memo.queryEditableText().insertText(0, paragraph, len(paragraph)), "typing a paragraph")
+    row, start, end = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+    check(start == 0 and 0 < end < len(paragraph) and row == paragraph[:end],
+          f"the paragraph's first row read as {row!r}")
+    second, second_start, _ = text.getTextAfterOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+    check(second_start == end and paragraph[end:].startswith(second),
+          f"its second row read as {second!r}")
     for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
                      pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_LINE_START):
         unit, start, end = text.getTextAtOffset(total // 2, boundary)

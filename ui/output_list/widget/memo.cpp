@@ -216,6 +216,15 @@ std::uint64_t TMemo::OffsetAt(QPoint point) const {
   return view_->OffsetAtWidgetPoint(point);
 }
 
+std::pair<std::uint64_t, std::uint64_t> TMemo::RowBoundsAt(std::uint64_t offset) const {
+  View& view = *view_;
+  const TextPosition position = view.PositionOf(offset);
+  const output_list::LineLayout& line = view.layout.Layout(position.line);
+  const int row = line.RowOf(position.column);
+  return {view.OffsetOf({position.line, line.RowStart(row)}),
+          view.OffsetOf({position.line, line.RowEnd(row)})};
+}
+
 void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text) {
   view_->Replace(begin, end, text, false);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "ui/guard/event_guard.h"
 #include "ui/output_list/store/edit_history.h"
@@ -64,6 +65,9 @@ class TMemo : public QWidget {
   QRect CharacterRect(std::uint64_t offset) const;
   // The caret position nearest to `point` (widget pixels), as an offset.
   std::uint64_t OffsetAt(QPoint point) const;
+  // The row on screen that holds the character at `offset`, as [first, second) byte offsets; a
+  // line's last row ends before its break.
+  std::pair<std::uint64_t, std::uint64_t> RowBoundsAt(std::uint64_t offset) const;
 
   // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
   void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);

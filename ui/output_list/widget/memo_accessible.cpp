@@ -189,9 +189,17 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
   const int lineBegin = ToOffset(lineStart);
   // A line takes its break with it, as the toolkit's own edit boxes give it.
   const int lineStop = ToOffset(lineEnd < store.Size() ? lineEnd + 1 : lineEnd);
-  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+  if (type == QAccessible::ParagraphBoundary) {
     *start = lineBegin;
     *end = lineStop;
+    return;
+  }
+  if (type == QAccessible::LineBoundary) {
+    // A line is a row on screen, as a screen reader reads on Up and Down; the last row of a line
+    // takes the break.
+    const auto [rowBegin, rowEnd] = Memo()->RowBoundsAt(ToByte(offset));
+    *start = ToOffset(rowBegin);
+    *end = rowEnd == lineEnd ? lineStop : ToOffset(rowEnd);
     return;
   }
   const int from = std::max(lineBegin, offset - kNeighbourhood);

@@ -191,6 +191,59 @@ class MemoAccessibleTest : public QObject {
     }
   }
 
+  // A paragraph wider than the list is read row by row, as it stands on screen: the characters of
+  // a row share its top, and the next row begins where its text ends.
+  void rowsOfAWrappedParagraph_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::newRow("words") << QString("The quick brown fox jumps over the lazy dog. ").repeated(6);
+    QTest::newRow("Chinese without blanks") << QString("設定輸出倍數記憶輸出結束程式").repeated(20);
+    QTest::newRow("a word longer than a row") << QString("ITEM").repeated(70);
+  }
+
+  void rowsOfAWrappedParagraph() {
+    QFETCH(QString, paragraph);
+    const QString text = paragraph + "\nnext\n";
+    SetMemoText(text);
+    Form1->Memo1->SetSelection(0, 0);
+    QAccessibleTextInterface* accessible = Text();
+    const auto rowTop = [&](int offset) { return accessible->characterRect(offset).top(); };
+    int rows = 0;
+    int previousEnd = 0;
+    for (int offset = 0; offset < paragraph.size(); ++offset) {
+      int start = -1;
+      int end = -1;
+      const QString row = accessible->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+      QVERIFY(!accessible->characterRect(offset).isEmpty());
+      QVERIFY(start <= offset && offset < end);
+      QCOMPARE(row, text.mid(start, end - start));
+      for (int inRow = start; inRow < std::min(end, static_cast<int>(paragraph.size())); ++inRow) {
+        QCOMPARE(rowTop(inRow), rowTop(offset));
+      }
+      if (start > 0) QVERIFY(rowTop(start - 1) < rowTop(start));
+      if (start == offset) {
+        // A row begins: where the one before it ended, and the one before is read before it.
+        QCOMPARE(start, previousEnd);
+        ++rows;
+        int beforeStart = -1;
+        int beforeEnd = -1;
+        accessible->textBeforeOffset(offset, QAccessible::LineBoundary, &beforeStart, &beforeEnd);
+        if (offset > 0) QCOMPARE(beforeEnd, start);
+        int afterStart = -1;
+        int afterEnd = -1;
+        accessible->textAfterOffset(offset, QAccessible::LineBoundary, &afterStart, &afterEnd);
+        QCOMPARE(afterStart, end);
+      }
+      previousEnd = end;
+    }
+    // The last row takes the break, and the paragraph is still one paragraph.
+    QCOMPARE(previousEnd, static_cast<int>(paragraph.size()) + 1);
+    QVERIFY(rows >= 3);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(accessible->textAtOffset(5, QAccessible::ParagraphBoundary, &start, &end),
+             paragraph + "\n");
+  }
+
   void wordsAtOffsets_data() { TextRows(); }
 
   void wordsAtOffsets() {
