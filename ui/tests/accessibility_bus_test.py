@@ -108,6 +108,8 @@ def expected_length():
 
 def main():
     program = sys.argv[1]
+    # A call's answer is waited for up to 10 s (not 0.8 s), as the sanitizers' build is slow.
+    pyatspi.setTimeout(10_000, 20_000)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     seriesgen = subprocess.Popen([program], env=environment)
     try:
