@@ -458,6 +458,21 @@ class MemoAccessibleTest : public QObject {
     QVERIFY(boxes_->empty());
   }
 
+  // A screen reader cuts by reading the text, then deleting it; it can read no more than an
+  // answer, so a removal longer than that is refused and nothing is lost.
+  void aRemovalLongerThanAnAnswerIsRefused() {
+    constexpr int kLongest = MemoAccessible::kLongestAnswer;
+    const QString text = QString(kLongest + 10, QLatin1Char('a')) + "\nend\n";
+    SetMemoText(text);
+    QAccessibleEditableTextInterface* editable = Accessible()->editableTextInterface();
+    editable->deleteText(0, kLongest + 1);
+    editable->replaceText(kLongest + 2, 0, QStringLiteral("x"));
+    QCOMPARE(Form1->Memo1->Store().Size(), static_cast<std::uint64_t>(text.size()));
+    editable->deleteText(0, kLongest);
+    QCOMPARE(Form1->Memo1->toPlainText(), text.mid(kLongest));
+    QVERIFY(boxes_->empty());
+  }
+
   // A change is announced with its whole length, and with its beginning as its text.
   void changesAreAnnouncedWithTheirLength_data() {
     QTest::addColumn<int>("lines");
