@@ -191,13 +191,13 @@ char* SeriesRun::WriteLinesOf(char* out, Integer lines, std::string_view lineBre
     std::memcpy(to, text.data(), text.size());
     return to + text.size();
   };
-  // The last part and the break go out as one; a line is mostly a part, the value and that.
-  const Text last = fixedParts_.back() + Text(lineBreak);
+  // Nothing is allocated here, so that writers on several threads cannot fail.
   const std::string_view head = fixedParts_.front();
+  const std::string_view last = fixedParts_.back();
   if (fixedParts_.size() == 1) {
     for (Integer line = 0; line < lines; ++line) {
-      nextValue();
       out = copy(out, last);
+      out = copy(out, lineBreak);
     }
     return out;
   }
@@ -212,6 +212,7 @@ char* SeriesRun::WriteLinesOf(char* out, Integer lines, std::string_view lineBre
       out = copy(out, text);
     }
     out = copy(out, last);
+    out = copy(out, lineBreak);
   }
   return out;
 }

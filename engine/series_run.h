@@ -51,7 +51,8 @@ class SeriesRun {
 
   // Writes lines [from, to), each followed by `lineBreak`, from `out` on, and gives the end of
   // what was written: at most (to - from) * (LongestLineBytes() + lineBreak.size()) bytes. The
-  // values are stepped from one line to the next, which is faster than a ValueAt for each.
+  // values are stepped from one line to the next, which is faster than a ValueAt for each;
+  // nothing is allocated, so that it may run on any thread.
   char* WriteLines(char* out, Integer from, Integer to, std::string_view lineBreak) const;
   std::uint64_t LongestLineBytes() const;
 
