@@ -3,8 +3,6 @@
 // and the order of failures. Output list, memorized texts and the failure must all agree, both
 // line by line and through fields that hold still, which are handed the series as one run; the
 // run's own lines, values and byte counts must agree with the reference's lines too.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -18,11 +16,10 @@
 #include "engine/integer_text.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
+#include "engine/fuzz/series_output_case.h"
 #include "engine/series_run.h"
 
 namespace {
-
-constexpr int kLargestCount = 64;
 
 struct Outcome {
   std::string output;
@@ -109,11 +106,6 @@ Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selec
   return outcome;
 }
 
-std::string NumberOrText(FuzzedDataProvider& input, std::int32_t smallest, std::int32_t largest) {
-  if (input.ConsumeBool()) return input.ConsumeRandomLengthString(12);
-  return std::to_string(input.ConsumeIntegralInRange(smallest, largest));
-}
-
 void Check(bool holds) {
   if (!holds) __builtin_trap();
 }
@@ -121,28 +113,13 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider input(data, size);
-  engine::MemoryFields fields;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    fields.Cell(cell) = input.ConsumeRandomLengthString(8);
-  }
-  const bool memorize = input.ConsumeBool();
-  const int selected = input.ConsumeIntegralInRange(0, engine::kCellCount);
-  static constexpr const char* kOperators[] = {"+", "-", "*", "/"};
-  fields.operatorText = input.ConsumeBool() ? kOperators[input.ConsumeIntegralInRange(0, 3)]
-                                            : input.ConsumeRandomLengthString(3);
-  fields.step = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
-  fields.count = NumberOrText(input, -3, kLargestCount);
-  if (input.ConsumeBool()) fields.output = "typed";
-  const std::string startText = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
-                                             std::numeric_limits<std::int32_t>::max());
-
-  // Keep each run small: a count typed as text may be far larger than the series needs.
-  try {
-    if (engine::TextToInteger(fields.count) > kLargestCount) return -1;
-  } catch (const engine::EConvertError&) {
-  }
+  std::optional<engine_fuzz::SeriesOutputCase> decoded =
+      engine_fuzz::DecodeSeriesOutputCase(data, size);
+  if (!decoded) return -1;
+  engine::MemoryFields& fields = decoded->fields;
+  const bool memorize = decoded->memorize;
+  const int selected = decoded->selected;
+  const std::string& startText = decoded->start;
 
   engine::TemplateRow row;
   Outcome before;
