@@ -23,7 +23,7 @@ constexpr int kLargestCount = 64;
 struct SeriesOutputCase {
   engine::MemoryFields fields;  // cells, operator, step, count and the output list before
   bool memorize = false;
-  int selected = 0;  // 0: no cell selected
+  int selected = 0;   // 0: no cell selected
   std::string start;  // the start text, typed after the cell was selected
 };
 

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "engine/failures.h"
+#include "engine/fuzz/series_output_case.h"
 #include "engine/integer_text.h"
+#include "engine/length_reading.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
-#include "engine/fuzz/series_output_case.h"
 #include "engine/series_run.h"
 
 namespace {
@@ -106,6 +107,20 @@ Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selec
   return outcome;
 }
 
+// The run of the series at the largest count; where lengths must be read, its first block of
+// lines, which holds every line of a fuzzed run and is read in microseconds.
+engine::SeriesRun Longest(const engine::SeriesRun& series) {
+  constexpr engine::Integer kLargest = std::numeric_limits<engine::Integer>::max();
+  if (!engine::SeriesRun::LengthsMustBeRead(series.FlaggedCellCount(), series.Operator(),
+                                            series.FirstValue(), series.Step(), kLargest)) {
+    return engine::SeriesRun(series.FixedParts(), series.Operator(), series.FirstValue(),
+                             series.Step(), kLargest);
+  }
+  engine::LengthReading reading(series.FirstValue(), series.Step(), kLargest);
+  reading.StopAt(reading.ReadOn(series.Count()));
+  return engine::SeriesRun(series.FixedParts(), std::move(reading));
+}
+
 void Check(bool holds) {
   if (!holds) __builtin_trap();
 }
@@ -169,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(series.BytesBefore(series.Count()) == bytes);
 
     // The same series at the largest count begins with the same lines.
-    const engine::SeriesRun longest(series.FixedParts(), series.Operator(), series.FirstValue(),
-                                    series.Step(), std::numeric_limits<engine::Integer>::max());
+    const engine::SeriesRun longest = Longest(series);
     for (engine::Integer line = 0; line < series.Count(); ++line) {
       Check(longest.LineAt(line) == expected.lines[line]);
       Check(longest.BytesBefore(line + 1) == series.BytesBefore(line + 1));
