@@ -1,6 +1,8 @@
 // The command line's fields: texts copied once, lines written as they come.
 #include "cli/command_line_fields.h"
 
+#include <algorithm>
+
 #include "cli/run_writer.h"
 
 namespace cli {

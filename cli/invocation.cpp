@@ -33,8 +33,9 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
   CLI::Option* startOption =
       app.add_option("--start", start, "the start value; by default the varying cell's text")
           ->option_text("START");
+  app.set_help_flag("-h,--help", "print this help and exit");
   app.add_option("CELL", series.cells, "the texts of cells 1, 2, ... (at most 18)")
-      ->expected(0, engine::kCellCount);
+      ->option_text("TEXT ...");
   app.set_version_flag("-V,--version", "seriesgen-cli " SERIESGEN_VERSION,
                        "print the version and exit");
   app.footer(
@@ -55,6 +56,12 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     invocation.kind = Invocation::Kind::UsageError;
     invocation.text = error.what();
+    return invocation;
+  }
+  if (series.cells.size() > engine::kCellCount) {
+    invocation.kind = Invocation::Kind::UsageError;
+    invocation.text = "CELL: at most " + std::to_string(engine::kCellCount) + " cells, not " +
+                      std::to_string(series.cells.size());
     return invocation;
   }
   if (startOption->count() > 0) series.start = start;

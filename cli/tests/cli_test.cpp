@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-c1", "-o+", "-s1", "-n1", "--", "1",  "2",  "3",  "4",  "5",  "6",  "7",
                         "8",   "9",   "10",  "11",  "12", "13", "14", "15", "16", "17", "18", "19"},
                        "",
-                       "seriesgen-cli: CELL: At Most 18 required but received 19" + kUsage,
+                       "seriesgen-cli: CELL: at most 18 cells, not 19" + kUsage,
                        2},
         InvocationCase{
             "NoCount", {"-c1", "-o+", "-s1"}, "", "seriesgen-cli: --count is required" + kUsage, 2},
