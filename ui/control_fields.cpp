@@ -13,10 +13,6 @@ namespace {
 // next to making the lines, often enough to answer a cancel at once.
 constexpr int kLinesPerProgressCheck = 4096;
 
-// A series whose lengths must be read is read this many lines at a time between two looks at
-// the progress: a few milliseconds of work.
-constexpr engine::Integer kLengthsPerSlice = 1 << 20;
-
 engine::Text TextOf(const QLineEdit* field) {
   return field->text().toStdString();
 }
@@ -101,21 +97,13 @@ bool ControlFields::OutputCancelled() {
   return longRun->Update(linesAppended_, engine::TextToInteger(CountText()));
 }
 
+bool ControlFields::LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) {
+  LongRun* longRun = LongRun::Active();
+  return longRun && longRun->Update(linesRead, count);
+}
+
 engine::Integer ControlFields::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
-  std::shared_ptr<const engine::SeriesRun> handedOver = run;
-  if (run->LengthsNeedReading()) {
-    LongRun* longRun = LongRun::Active();
-    while (run->LengthsKnown() < run->Count()) {
-      const engine::Integer known = run->PrepareLengths(kLengthsPerSlice);
-      if (longRun && longRun->Update(known, run->Count())) {
-        // Only lines whose lengths are known are handed over: the rest would be read by the
-        // store itself, which is what the user asked to stop.
-        handedOver = run->FirstLines(run->LengthsKnown());
-        break;
-      }
-    }
-  }
-  outputList_->AppendRun(handedOver);
-  linesAppended_ += handedOver->Count();
-  return handedOver->Count();
+  outputList_->AppendRun(run);
+  linesAppended_ += run->Count();
+  return run->Count();
 }

@@ -56,6 +56,7 @@ class ControlFields : public engine::Fields {
   // can change a field meanwhile.
   bool HoldsStillDuringOutput() const override { return handsOverRuns_; }
   engine::Integer AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) override;
+  bool LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) override;
   bool OutputCancelled() override;
 
   // The appends between the two make one undo step of the output list.
