@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -305,6 +306,9 @@ void MemoAccessible::insertText(int offset, const QString& text) {
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
   // While series output runs nothing may change the windows' contents.
   if (Memo()->Guard().InputHeld()) return;
+  // Assistive technology cuts by reading the text and then deleting it: it could have read no
+  // more than an answer holds, so a longer removal would lose the rest. It is not made.
+  if (std::abs(static_cast<long long>(endOffset) - startOffset) > kLongestAnswer) return;
   Memo()->Guard().HandleEvent([&] {
     const std::uint64_t begin = ToByte(std::min(startOffset, endOffset));
     const std::uint64_t end = ToByte(std::max(startOffset, endOffset));
