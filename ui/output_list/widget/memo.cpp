@@ -129,31 +129,13 @@ EventGuard& TMemo::Guard() const {
 }
 
 void TMemo::AppendLine(std::string_view line) {
-  View& view = *view_;
-  if (view.appendDepth > 0) {
-    view.AppendWithRoom([&] { view.store.AppendLine(line); });
-    return;
-  }
-  view.BeginAppends();
-  try {
-    view.AppendWithRoom([&] { view.store.AppendLine(line); });
-  } catch (...) {
-    view.EndAppends();
-    throw;
-  }
-  view.EndAppends();
+  const AppendGroup group(*this);
+  view_->AppendWithRoom([&] { view_->store.AppendLine(line); });
 }
 
 void TMemo::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
-  View& view = *view_;
-  view.BeginAppends();
-  try {
-    view.AppendWithRoom([&] { view.store.AppendRun(run); });
-  } catch (...) {
-    view.EndAppends();
-    throw;
-  }
-  view.EndAppends();
+  const AppendGroup group(*this);
+  view_->AppendWithRoom([&] { view_->store.AppendRun(run); });
 }
 
 void TMemo::BeginAppends() {

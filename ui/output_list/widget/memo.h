@@ -40,8 +40,19 @@ class TMemo : public QWidget {
   void AppendLine(std::string_view line);
   void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
 
-  // The appends between BeginAppends and EndAppends make one undo step and one repaint; the end
-  // cannot fail, since the text is stored by then.
+  // While one lives, the appends make one undo step and one repaint; groups nest. Its end cannot
+  // fail, since the text is stored by then.
+  class AppendGroup {
+   public:
+    explicit AppendGroup(TMemo& memo) : memo_(memo) { memo_.BeginAppends(); }
+    ~AppendGroup() { memo_.EndAppends(); }
+    AppendGroup(const AppendGroup&) = delete;
+    AppendGroup& operator=(const AppendGroup&) = delete;
+
+   private:
+    TMemo& memo_;
+  };
+  // The two ends of a group, for a group that does not follow a scope.
   void BeginAppends();
   void EndAppends() noexcept;
 
