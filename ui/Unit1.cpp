@@ -114,14 +114,8 @@ void TForm1::Button4Click(QObject*) {
   const LongRun longRun;
   // The whole output is one undo step. Lines appended before a failure stay, and the failure
   // goes on to the application's error box.
-  fields_.BeginAppends();
-  try {
-    engine::OutputSeries(MainTemplateRow, fields_);
-  } catch (...) {
-    fields_.EndAppends();
-    throw;
-  }
-  fields_.EndAppends();
+  const TMemo::AppendGroup appends = fields_.BeginOutput();
+  engine::OutputSeries(MainTemplateRow, fields_);
 }
 
 void TForm1::Button6Click(QObject*) {

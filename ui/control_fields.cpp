@@ -78,14 +78,10 @@ void ControlFields::AppendLine(std::string_view line) {
   ++linesAppended_;
 }
 
-void ControlFields::BeginAppends() {
+TMemo::AppendGroup ControlFields::BeginOutput() {
   linesAppended_ = 0;
   linesUntilProgress_ = kLinesPerProgressCheck;
-  outputList_->BeginAppends();
-}
-
-void ControlFields::EndAppends() {
-  outputList_->EndAppends();
+  return TMemo::AppendGroup(*outputList_);
 }
 
 bool ControlFields::OutputCancelled() {

@@ -90,13 +90,8 @@ void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_
       throw;
     }
   }
-  history.Record(begin, std::move(removed), size, typing);
-  if (!typing) history.CloseStep();
-  layout.InvalidateFrom(store.LineOf(begin));
-  TextChanged(begin, end - begin, size);
-  caret = anchor = begin + size;
-  preferredX = std::numeric_limits<qreal>::quiet_NaN();
-  CaretMoved();
+  RecordStored(begin, std::move(removed), size, typing);
+  TextEdited(begin, end - begin, size);
 }
 
 template <class Accept>
@@ -135,17 +130,49 @@ void EditorState::BeginAppends() {
   history.CloseStep();
 }
 
-void EditorState::EndAppends() {
+void EditorState::EndAppends() noexcept {
   if (appendDepth == 0 || --appendDepth > 0) return;
   const std::uint64_t end = store.Size();
   if (end == appendStart) return;
-  history.Record(appendStart, TextSlice(), end - appendStart, false);
-  history.CloseStep();
-  layout.InvalidateFrom(appendFirstLine);
-  TextChanged(appendStart, 0, end - appendStart);
-  caret = anchor = end;
+  RecordStored(appendStart, TextSlice(), end - appendStart, false);
+  TextEdited(appendStart, 0, end - appendStart);
+}
+
+void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
+                               bool typing) noexcept {
+  try {
+    history.Record(at, std::move(removed), inserted, typing);
+    if (!typing) history.CloseStep();
+  } catch (...) {
+    history.Clear();
+    ReportLater(std::current_exception());
+  }
+}
+
+void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed,
+                             std::uint64_t inserted) noexcept {
+  try {
+    layout.InvalidateFrom(store.LineOf(std::min(at, store.Size())));
+  } catch (...) {
+    layout.InvalidateAll();
+  }
+  try {
+    TextChanged(at, removed, inserted);
+  } catch (...) {
+    ReportLater(std::current_exception());
+  }
+  caret = anchor = std::min(at + inserted, store.Size());
   preferredX = std::numeric_limits<qreal>::quiet_NaN();
-  CaretMoved();
+  try {
+    layout.EnsureVisible(PositionOf(caret));
+  } catch (...) {
+    // The caret stays off screen; the paint falls back from the line and reports it.
+  }
+  try {
+    CaretChanged();
+  } catch (...) {
+    ReportLater(std::current_exception());
+  }
 }
 
 EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, int column) {
@@ -303,14 +330,10 @@ void EditorState::Redo() {
   AfterHistory(before, history.Redo(store));
 }
 
-void EditorState::AfterHistory(std::uint64_t sizeBefore, const EditedRange& range) {
-  layout.InvalidateFrom(store.LineOf(std::min(range.begin, store.Size())));
+void EditorState::AfterHistory(std::uint64_t sizeBefore, const EditedRange& range) noexcept {
   // What went out is what came in and the difference in size.
   const std::uint64_t inserted = range.end - range.begin;
-  TextChanged(range.begin, sizeBefore + inserted - store.Size(), inserted);
-  caret = anchor = std::min(range.end, store.Size());
-  preferredX = std::numeric_limits<qreal>::quiet_NaN();
-  CaretMoved();
+  TextEdited(range.begin, sizeBefore + inserted - store.Size(), inserted);
 }
 
 }  // namespace output_list

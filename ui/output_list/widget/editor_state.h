@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -95,8 +96,10 @@ struct EditorState : LineSource {
   template <class Append>
   void AppendWithRoom(Append&& append);
 
+  // The appends between the two make one undo step and one change; groups nest. Ending the
+  // group cannot fail: its text is stored by then.
   void BeginAppends();
-  void EndAppends();
+  void EndAppends() noexcept;
 
   // The text searched for boundaries around `column` of `line`: the whole line, or a stretch
   // around the column of a very long one, so that a key press never costs the whole line.
@@ -120,7 +123,18 @@ struct EditorState : LineSource {
 
   void Undo();
   void Redo();
-  void AfterHistory(std::uint64_t sizeBefore, const EditedRange& range);
+  void AfterHistory(std::uint64_t sizeBefore, const EditedRange& range) noexcept;
+
+  // After the text changed at byte offset `at` (`removed` bytes out, `inserted` in): the layout
+  // forgets the lines from there, the widget is told, and the caret goes after what came in and
+  // is shown. Cannot fail, since the text is stored by then: a line that cannot be laid out now
+  // is left to the paint, which falls back and reports it, and a failure of the widget's hooks is
+  // reported later.
+  void TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) noexcept;
+  // Records an edit already made in the history; where the history cannot hold it, it forgets
+  // every step (they would no longer fit the text) and the failure is reported later.
+  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
+                    bool typing) noexcept;
 
   // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
   template <class Insert>
@@ -139,6 +153,9 @@ struct EditorState : LineSource {
   // After the user chose a selection (by keys or by a double click), to offer it where the
   // desktop shares selections.
   virtual void SelectionChosen() = 0;
+  // Reports `failure` once the toolkit's current handling has returned, for what failed after
+  // the text was stored and so must not fail the edit.
+  virtual void ReportLater(std::exception_ptr failure) noexcept = 0;
 };
 
 template <class Append>

@@ -16,10 +16,13 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <utility>
 
 #include "ui/output_list/widget/clipboard.h"
 #include "ui/output_list/widget/editor_state.h"
+#include "ui/output_list/widget/fallback_reports.h"
 #include "ui/output_list/widget/input_method.h"
 #include "ui/output_list/widget/key_handling.h"
 #include "ui/output_list/widget/memo_accessible.h"
@@ -44,6 +47,7 @@ struct TMemo::View : output_list::EditorState {
 
   TMemo& memo;
   EventGuard& guard;
+  output_list::FallbackReports reports{guard};
 
   QBasicTimer blinkTimer;
   bool caretOn = true;
@@ -66,9 +70,11 @@ struct TMemo::View : output_list::EditorState {
     if (memo.OnCaretMoved) memo.OnCaretMoved();
   }
   void TextChanged(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) override {
+    reports.TextChanged();
     if (memo.OnTextChanged) memo.OnTextChanged(at, removed, inserted);
   }
   void SelectionChosen() override { output_list::OfferPrimarySelection(*this, memo); }
+  void ReportLater(std::exception_ptr failure) noexcept override { guard.Post(std::move(failure)); }
 
   void RestartBlink() {
     caretOn = true;
@@ -123,38 +129,20 @@ EventGuard& TMemo::Guard() const {
 }
 
 void TMemo::AppendLine(std::string_view line) {
-  View& view = *view_;
-  if (view.appendDepth > 0) {
-    view.AppendWithRoom([&] { view.store.AppendLine(line); });
-    return;
-  }
-  view.BeginAppends();
-  try {
-    view.AppendWithRoom([&] { view.store.AppendLine(line); });
-  } catch (...) {
-    view.EndAppends();
-    throw;
-  }
-  view.EndAppends();
+  const AppendGroup group(*this);
+  view_->AppendWithRoom([&] { view_->store.AppendLine(line); });
 }
 
 void TMemo::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
-  View& view = *view_;
-  view.BeginAppends();
-  try {
-    view.AppendWithRoom([&] { view.store.AppendRun(run); });
-  } catch (...) {
-    view.EndAppends();
-    throw;
-  }
-  view.EndAppends();
+  const AppendGroup group(*this);
+  view_->AppendWithRoom([&] { view_->store.AppendRun(run); });
 }
 
 void TMemo::BeginAppends() {
   view_->BeginAppends();
 }
 
-void TMemo::EndAppends() {
+void TMemo::EndAppends() noexcept {
   view_->EndAppends();
 }
 
@@ -303,9 +291,13 @@ QMenu* TMemo::CreateStandardContextMenu() {
   return menu;
 }
 
+// The toolkit wants a picture now: a failure falls back to the background and the border.
 void TMemo::paintEvent(QPaintEvent* event) {
-  view_->guard.HandleEvent(
-      [&] { output_list::PaintMemo(*this, *view_, hasFocus() && view_->caretOn, event->rect()); });
+  View& view = *view_;
+  const bool painted = view.reports.Run(output_list::FallbackReports::Kind::Paint, [&] {
+    output_list::PaintMemo(*this, view, hasFocus() && view.caretOn, event->rect());
+  });
+  if (!painted) output_list::PaintFallback(*this);
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
@@ -408,8 +400,10 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   QVariant answer;
-  view_->guard.HandleEvent([&] { answer = output_list::InputMethodQuery(*view_, *this, query); });
-  return answer;
+  const bool answered = view_->reports.Run(output_list::FallbackReports::Kind::Query, [&] {
+    answer = output_list::InputMethodQuery(*view_, *this, query);
+  });
+  return answered ? answer : QVariant();
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {

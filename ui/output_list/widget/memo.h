@@ -35,12 +35,27 @@ class TMemo : public QWidget {
         std::uint64_t capacityBytes = UINT64_MAX);
   ~TMemo() override;
 
-  // The append rule of the output list; the caret goes to the end and the end is shown. The
-  // appends between BeginAppends and EndAppends make one undo step and one repaint.
+  // The append rule of the output list; the caret goes to the end and the end is shown. Once
+  // the text is stored the append cannot fail: a line that cannot be laid out is the paint's to
+  // fall back from and report.
   void AppendLine(std::string_view line);
   void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
+
+  // While one lives, the appends make one undo step and one repaint; groups nest. Its end cannot
+  // fail, since the text is stored by then.
+  class AppendGroup {
+   public:
+    explicit AppendGroup(TMemo& memo) : memo_(memo) { memo_.BeginAppends(); }
+    ~AppendGroup() { memo_.EndAppends(); }
+    AppendGroup(const AppendGroup&) = delete;
+    AppendGroup& operator=(const AppendGroup&) = delete;
+
+   private:
+    TMemo& memo_;
+  };
+  // The two ends of a group, for a group that does not follow a scope.
   void BeginAppends();
-  void EndAppends();
+  void EndAppends() noexcept;
 
   const output_list::TextStore& Store() const;
   EventGuard& Guard() const;
@@ -96,7 +111,8 @@ class TMemo : public QWidget {
   std::function<void()> OnCaretMoved;
 
   // What the input method asks about: the caret's line (or a stretch around the caret in a very
-  // long one) as the surrounding text, the caret's rectangle, the selection.
+  // long one) as the surrounding text, the caret's rectangle, the selection. It must answer at
+  // once: on a failure the answer is empty and the failure is reported later, once.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:

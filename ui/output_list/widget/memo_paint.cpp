@@ -22,12 +22,29 @@ QRect TextArea(const QRect& bounds) {
   return bounds.adjusted(inset, inset, -inset, -inset);
 }
 
+namespace {
+
+void PaintFrame(QPainter& painter, const QWidget& memo) {
+  painter.fillRect(memo.rect(), SystemColor(TColor::clWindow));
+  painter.setPen(SystemColor(TColor::clWindowText));
+  painter.drawRect(memo.rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
+void PaintFallback(QWidget& memo) noexcept {
+  try {
+    QPainter painter(&memo);
+    PaintFrame(painter, memo);
+  } catch (...) {
+    // Not even the frame could be drawn: the toolkit shows what it had.
+  }
+}
+
 void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exposed) {
   QPainter painter(&memo);
   const QColor text = SystemColor(TColor::clWindowText);
-  painter.fillRect(memo.rect(), SystemColor(TColor::clWindow));
-  painter.setPen(text);
-  painter.drawRect(memo.rect().adjusted(0, 0, -1, -1));
+  PaintFrame(painter, memo);
   painter.setClipRect(memo.rect().adjusted(kBorder, kBorder, -kBorder, -kBorder) & exposed);
 
   const QPointF origin = TextArea(memo.rect()).topLeft();

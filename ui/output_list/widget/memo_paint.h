@@ -18,4 +18,7 @@ QRect TextArea(const QRect& bounds);
 // the blink is on) and the input method does not hide it.
 void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exposed);
 
+// What a paint that failed leaves: the background and the border, without the text.
+void PaintFallback(QWidget& memo) noexcept;
+
 }  // namespace output_list

@@ -859,6 +859,47 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->Store().LineCount(), std::uint64_t{1001});
   }
 
+  // A run whose line is longer than the capacity is stored, though the line cannot be laid out:
+  // the append is not reported as failed. The paint falls back to the background and the border
+  // and reports once, however often it is painted again, until the text changes.
+  void aLineBeyondTheCapacityIsPaintedAsAFallbackReportedOnce() {
+    MakeMemo(64);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{std::string(100, 'x'), "-"}, engine::SeriesOperator::Add, 1, 1,
+        3);
+    Application->HandleEvent([&] { memo_->AppendRun(run); });
+    QVERIFY(boxes_->empty());
+    QCOMPARE(memo_->Store().LineCount(), std::uint64_t{4});
+    QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
+    const auto paintAgainAndAgain = [&] {
+      for (int paint = 0; paint < 5; ++paint) {
+        memo_->repaint();
+        QCoreApplication::processEvents();
+      }
+      QTest::qWait(20);
+    };
+    paintAgainAndAgain();
+    QCOMPARE(boxes_->size(), std::size_t{1});
+    QCOMPARE(boxes_->front().text, QString("Out of memory."));
+    const QImage picture = memo_->grab().toImage();
+    QCOMPARE(picture.pixel(0, 0), SystemColor(TColor::clWindowText).rgb());
+    QCOMPARE(picture.pixel(360, 8), SystemColor(TColor::clWindow).rgb());
+    // What the input method asks about that line gets no answer, and no second box.
+    for (int query = 0; query < 3; ++query) {
+      QVERIFY(!memo_->inputMethodQuery(Qt::ImCursorRectangle).toRectF().isValid());
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(boxes_->size(), std::size_t{1});
+
+    // Once the text changes it is painted again; a new failure is reported once more.
+    memo_->ReplaceRange(0, memo_->Store().Size(), "short");
+    paintAgainAndAgain();
+    QCOMPARE(boxes_->size(), std::size_t{1});
+    Application->HandleEvent([&] { memo_->AppendRun(run); });
+    paintAgainAndAgain();
+    QCOMPARE(boxes_->size(), std::size_t{2});
+  }
+
   // A copy within the capacity is read as its text.
   void readingACopyGivesItsText() {
     SetText("one\ntwo", 0);
