@@ -55,23 +55,28 @@ struct EditorState : LineSource {
 
   int appendDepth = 0;
   std::uint64_t appendStart = 0;
+  // The first line the appends change: the last one, unless it has text, which they leave as it is
+  // (they add a break after it).
   std::uint64_t appendFirstLine = 0;
 
   // The input method's text being composed, shown at the caret but not part of the text.
   QString preedit;
   std::uint64_t preeditLine = 0;
-  int preeditColumn = 0;
+  Column preeditColumn = 0;
   int preeditCursor = 0;
   bool preeditCursorShown = true;
   QList<QTextLayout::FormatRange> preeditFormats;
 
-  // LineSource
+  // LineSource: the lines as shown, the composed text in its line.
   std::uint64_t LineCount() const override;
-  QString LineText(std::uint64_t line, QList<QTextLayout::FormatRange>& formats) const override;
+  Column LineLength(std::uint64_t line) const override;
+  LineStretch Stretch(std::uint64_t line, Column from, Column to) const override;
+  // Columns [from, to) of the store's line, widened to whole characters.
+  LineStretch StoredStretch(std::uint64_t line, Column from, Column to) const;
 
   // Columns of the store's line and of the line as shown, which holds the composed text too.
-  int ShownColumn(std::uint64_t line, int column) const;
-  int StoredColumn(std::uint64_t line, int column) const;
+  Column ShownColumn(std::uint64_t line, Column column) const;
+  Column StoredColumn(std::uint64_t line, Column column) const;
 
   TextPosition PositionOf(std::uint64_t offset) const;
   std::uint64_t OffsetOf(TextPosition position) const;
@@ -90,6 +95,9 @@ struct EditorState : LineSource {
   void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
 
   void ReplaceSelection(std::string_view text, bool typing);
+  // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
+  // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
+  void TextEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
 
   // Appends by `append`, giving the history's oldest steps back while there is no room.
   template <class Append>
@@ -102,11 +110,9 @@ struct EditorState : LineSource {
   // around the column of a very long one, so that a key press never costs the whole line.
   struct Boundaries {
     QString text;
-    int offset = 0;  // column of text's start
+    Column offset = 0;  // column of text's start
   };
-  Boundaries AroundColumn(std::uint64_t line, int column);
-
-  int LineLength(std::uint64_t line);
+  Boundaries AroundColumn(std::uint64_t line, Column column);
 
   std::uint64_t Moved(std::uint64_t from, Motion motion);
   void Move(Motion motion, bool extend);
@@ -120,7 +126,7 @@ struct EditorState : LineSource {
 
   void Undo();
   void Redo();
-  void AfterHistory(std::uint64_t sizeBefore, const EditedRange& range);
+  void AfterHistory(const TextCounts& before, const EditedRange& range);
 
   // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
   template <class Insert>
@@ -128,8 +134,8 @@ struct EditorState : LineSource {
                  bool typing);
   // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
   template <class Accept>
-  int Boundary(std::uint64_t line, int column, QTextBoundaryFinder::BoundaryType type, bool forward,
-               Accept&& accept);
+  Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,
+                  bool forward, Accept&& accept);
 
   // Hooks of the widget. After the caret or the selection moved (the caret already shown).
   virtual void CaretChanged() = 0;
