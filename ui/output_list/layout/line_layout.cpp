@@ -1,5 +1,7 @@
 #include "ui/output_list/layout/line_layout.h"
 
+#include "ui/output_list/layout/line_breaks.h"
+
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <algorithm>
@@ -195,11 +197,10 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
     return false;
   };
 
-  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  LineBreaks breaks(text);
   if (inWord) {
-    breaks.setPosition(from);
-    const qsizetype to = breaks.toNextBoundary();
-    if (to < 0 || to > trusted) {
+    const qsizetype to = breaks.Next(from);
+    if (to > trusted) {
       const qsizetype limit = wordLimit(from);
       if (limit <= from) return false;
       if (breakWord(from, limit)) return true;
@@ -215,9 +216,8 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
       return true;
     }
   }
-  breaks.setPosition(from);
-  for (qsizetype to = breaks.toNextBoundary();; to = breaks.toNextBoundary()) {
-    if (to < 0 || to > trusted) {
+  for (qsizetype to = breaks.Next(from);; to = breaks.Next(from)) {
+    if (to > trusted) {
       // The word at `from` goes on past what this stretch tells; if what it tells is already
       // wider than a row, the word breaks at graphemes whatever follows.
       const qsizetype limit = wordLimit(from);
@@ -233,7 +233,6 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
       commit(from, false);
       return from > firstFrom;
     }
-    if (to <= from) continue;
     const qsizetype contentEnd = contentEndOf(from, to);
     const qreal content = widthOf(from, contentEnd);
     const qreal overhang = contentEnd > from ? advances.Overhang(units[contentEnd - 1]) : 0;

@@ -2,9 +2,11 @@
 // blanks, graphemes kept whole, and caret positions within rows.
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <vector>
 
+#include "ui/output_list/layout/line_breaks.h"
 #include "ui/output_list/layout/line_layout.h"
 #include "ui/output_list/layout/tests/string_lines.h"
 #include "ui/toolkit/form.h"
@@ -238,6 +240,33 @@ class LineLayoutTest : public QObject {
     QCOMPARE(layout.RowStart(1000), Column{16000});
     QCOMPARE(layout.RowOf(16001), 1000);
     QVERIFY(source.columnsRead < 1 << 18);
+  }
+
+  void breaksAsTheToolkitFindsThem_data() {
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("letters, digits, blanks and hyphens") << "aZ5 -";
+    QTest::newRow("with punctuation") << "aZ5 -(.,\"')?";
+    QTest::newRow("with other scripts and marks") << "a5 -\u00e9\u4e2d\u0301\t\u3000";
+  }
+
+  // The breaks found by their neighbours are the finder's own, whatever surrounds them.
+  void breaksAsTheToolkitFindsThem() {
+    QFETCH(QString, alphabet);
+    QRandomGenerator random(1234);
+    for (int sample = 0; sample < 3000; ++sample) {
+      QString text;
+      const int length = random.bounded(1, 120);
+      for (int unit = 0; unit < length; ++unit) text += alphabet[random.bounded(alphabet.size())];
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+      std::vector<qsizetype> expected;
+      for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        expected.push_back(next);
+      }
+      output_list::LineBreaks breaks(text);
+      std::vector<qsizetype> found;
+      for (qsizetype at = 0; at < text.size();) found.push_back(at = breaks.Next(at));
+      QVERIFY2(found == expected, qPrintable(text));
+    }
   }
 
   // A last letter whose ink reaches past its advance must fit as well.
