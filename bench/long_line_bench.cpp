@@ -133,7 +133,7 @@ class Bench {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication application(argv[0]);
   Application = &application;
