@@ -6,8 +6,8 @@ namespace output_list {
 namespace {
 
 // Lines longer than this are searched for word and character boundaries near the caret only.
-constexpr int kWholeLineSearched = 1 << 16;
-constexpr int kSearchedAroundCaret = 4096;
+constexpr Column kWholeLineSearched = 1 << 16;
+constexpr Column kSearchedAroundCaret = 4096;
 
 }  // namespace
 
@@ -23,37 +23,71 @@ std::uint64_t EditorState::LineCount() const {
   return store.LineCount();
 }
 
-QString EditorState::LineText(std::uint64_t line, QList<QTextLayout::FormatRange>& formats) const {
-  QString text = FromUtf8(store.Line(line));
-  if (!preedit.isEmpty() && line == preeditLine) {
-    text.insert(preeditColumn, preedit);
-    for (QTextLayout::FormatRange format : preeditFormats) {
-      format.start += preeditColumn;
-      formats.append(format);
-    }
+Column EditorState::LineLength(std::uint64_t line) const {
+  const std::uint64_t units =
+      store.Utf16Before(store.LineEnd(line)) - store.Utf16Before(store.LineStart(line));
+  return ShownColumn(line, static_cast<Column>(units));
+}
+
+LineStretch EditorState::StoredStretch(std::uint64_t line, Column from, Column to) const {
+  const std::uint64_t lineStart = store.LineStart(line);
+  const std::uint64_t lineEnd = store.LineEnd(line);
+  const std::uint64_t base = store.Utf16Before(lineStart);
+  // A unit inside a character stands for the character's start.
+  const std::uint64_t begin =
+      std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(from)));
+  std::uint64_t end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to)));
+  if (end < lineEnd && store.Utf16Before(end) < base + static_cast<std::uint64_t>(to)) {
+    end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to) + 1));
   }
-  return text;
+  // Read piece by piece: a stretch is small, and costs nothing of the capacity.
+  std::string bytes;
+  bytes.reserve(end - begin);
+  store.Read(begin, end, [&](std::string_view part) {
+    bytes.append(part);
+    return true;
+  });
+  return {FromUtf8(bytes), static_cast<Column>(store.Utf16Before(begin) - base), {}};
 }
 
-int EditorState::ShownColumn(std::uint64_t line, int column) const {
+LineStretch EditorState::Stretch(std::uint64_t line, Column from, Column to) const {
+  const bool composing = !preedit.isEmpty() && line == preeditLine;
+  if (!composing) return StoredStretch(line, from, to);
+  const Column composed = preedit.size();
+  LineStretch stretch = StoredStretch(line, StoredColumn(line, from), StoredColumn(line, to));
+  if (from < preeditColumn + composed && to > preeditColumn) {
+    // The composed text shows inside the stretch, underlined as the input method asks.
+    const Column at = preeditColumn - stretch.start;
+    stretch.text.insert(at, preedit);
+    for (QTextLayout::FormatRange format : preeditFormats) {
+      format.start += static_cast<int>(at);
+      stretch.formats.append(format);
+    }
+  } else if (stretch.start >= preeditColumn) {
+    stretch.start += composed;
+  }
+  return stretch;
+}
+
+Column EditorState::ShownColumn(std::uint64_t line, Column column) const {
   if (preedit.isEmpty() || line != preeditLine || column < preeditColumn) return column;
-  return column + static_cast<int>(preedit.size());
+  return column + preedit.size();
 }
 
-int EditorState::StoredColumn(std::uint64_t line, int column) const {
+Column EditorState::StoredColumn(std::uint64_t line, Column column) const {
   if (preedit.isEmpty() || line != preeditLine || column <= preeditColumn) return column;
-  return std::max(preeditColumn, column - static_cast<int>(preedit.size()));
+  return std::max<Column>(preeditColumn, column - preedit.size());
 }
 
 TextPosition EditorState::PositionOf(std::uint64_t offset) const {
   offset = std::min(offset, store.Size());
   const std::uint64_t line = store.LineOf(offset);
   const std::uint64_t column = store.Utf16Before(offset) - store.Utf16Before(store.LineStart(line));
-  return {line, ShownColumn(line, static_cast<int>(column))};
+  return {line, ShownColumn(line, static_cast<Column>(column))};
 }
 
 std::uint64_t EditorState::OffsetOf(TextPosition position) const {
-  const int column = StoredColumn(position.line, position.column);
+  const Column column = StoredColumn(position.line, position.column);
   const std::uint64_t start = store.LineStart(position.line);
   return std::min(
       store.LineEnd(position.line),
@@ -79,6 +113,7 @@ void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_
   begin = std::min(begin, store.Size());
   end = std::clamp(end, begin, store.Size());
   if (begin == end && size == 0) return;
+  const TextCounts before = store.Counts();
   // Inserting first leaves the text as it was when there is no room for the new bytes.
   if (size > 0) insert(end);
   TextSlice removed;
@@ -90,21 +125,25 @@ void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_
       throw;
     }
   }
+  const TextCounts removedCounts = removed.Counts();
+  TextCounts insertedCounts = store.Counts();
+  insertedCounts.utf16 += removedCounts.utf16 - before.utf16;
+  insertedCounts.breaks += removedCounts.breaks - before.breaks;
   RecordStored(begin, std::move(removed), size, typing);
-  TextEdited(begin, end - begin, size);
+  TextEdited(begin, end - begin, size, [&] { LayoutEdited(begin, removedCounts, insertedCounts); });
 }
 
 template <class Accept>
-int EditorState::Boundary(std::uint64_t line, int column, QTextBoundaryFinder::BoundaryType type,
-                          bool forward, Accept&& accept) {
+Column EditorState::Boundary(std::uint64_t line, Column column,
+                             QTextBoundaryFinder::BoundaryType type, bool forward,
+                             Accept&& accept) {
   const Boundaries around = AroundColumn(line, column);
   QTextBoundaryFinder finder(type, around.text);
   finder.setPosition(column - around.offset);
   for (;;) {
     const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (next < 0)
-      return forward ? around.offset + static_cast<int>(around.text.size()) : around.offset;
-    if (accept(finder)) return around.offset + static_cast<int>(next);
+    if (next < 0) return forward ? around.offset + around.text.size() : around.offset;
+    if (accept(finder)) return around.offset + next;
   }
 }
 
@@ -123,10 +162,23 @@ void EditorState::ReplaceSelection(std::string_view text, bool typing) {
   Replace(SelectionBegin(), SelectionEnd(), text, typing);
 }
 
+void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
+                               const TextCounts& inserted) {
+  const std::uint64_t line = store.LineOf(begin);
+  if (removed.breaks > 0 || inserted.breaks > 0) {
+    layout.InvalidateFrom(line);
+    return;
+  }
+  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
+  layout.Edited(line, ShownColumn(line, static_cast<Column>(column)),
+                static_cast<Column>(removed.utf16), static_cast<Column>(inserted.utf16));
+}
+
 void EditorState::BeginAppends() {
   if (appendDepth++ > 0) return;
   appendStart = store.Size();
   appendFirstLine = store.LineCount() - 1;
+  if (store.LineEnd(appendFirstLine) > store.LineStart(appendFirstLine)) ++appendFirstLine;
   history.CloseStep();
 }
 
@@ -135,7 +187,8 @@ void EditorState::EndAppends() noexcept {
   const std::uint64_t end = store.Size();
   if (end == appendStart) return;
   RecordStored(appendStart, TextSlice(), end - appendStart, false);
-  TextEdited(appendStart, 0, end - appendStart);
+  // The last line before the appends keeps its rows: only a break comes after it.
+  TextEdited(appendStart, 0, end - appendStart, [&] { layout.InvalidateFrom(appendFirstLine); });
 }
 
 void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
@@ -149,10 +202,10 @@ void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_
   }
 }
 
-void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed,
-                             std::uint64_t inserted) noexcept {
+void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
+                             FunctionRef<void()> updateLayout) noexcept {
   try {
-    layout.InvalidateFrom(store.LineOf(std::min(at, store.Size())));
+    updateLayout();
   } catch (...) {
     layout.InvalidateAll();
   }
@@ -175,15 +228,13 @@ void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed,
   }
 }
 
-EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, int column) {
-  const QString& text = layout.Layout(line).Text();
-  if (text.size() <= kWholeLineSearched) return {text, 0};
-  const int from = std::max(0, column - kSearchedAroundCaret);
-  return {text.mid(from, 2 * kSearchedAroundCaret), from};
-}
-
-int EditorState::LineLength(std::uint64_t line) {
-  return layout.Layout(line).Length();
+EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, Column column) {
+  const Column length = LineLength(line);
+  const bool whole = length <= kWholeLineSearched;
+  const Column from = whole ? 0 : std::max<Column>(0, column - kSearchedAroundCaret);
+  const Column to = whole ? length : std::min(length, column + kSearchedAroundCaret);
+  LineStretch stretch = Stretch(line, from, to);
+  return {std::move(stretch.text), stretch.start};
 }
 
 std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
@@ -301,16 +352,16 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
   const TextPosition position = PositionOf(offset);
   const Boundaries around = AroundColumn(position.line, position.column);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Word, around.text);
-  const int column = position.column - around.offset;
+  const qsizetype column = position.column - around.offset;
   finder.setPosition(column);
-  int begin = column;
+  qsizetype begin = column;
   if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
     const qsizetype previous = finder.toPreviousBoundary();
-    begin = previous < 0 ? 0 : static_cast<int>(previous);
+    begin = previous < 0 ? 0 : previous;
   }
   finder.setPosition(begin);
   const qsizetype next = finder.toNextBoundary();
-  const int end = next < 0 ? static_cast<int>(around.text.size()) : static_cast<int>(next);
+  const qsizetype end = next < 0 ? around.text.size() : next;
   anchor = OffsetOf({position.line, around.offset + begin});
   caret = OffsetOf({position.line, around.offset + end});
   history.CloseStep();
@@ -320,20 +371,30 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
 
 void EditorState::Undo() {
   if (!history.CanUndo()) return;
-  const std::uint64_t before = store.Size();
+  const TextCounts before = store.Counts();
   AfterHistory(before, history.Undo(store));
 }
 
 void EditorState::Redo() {
   if (!history.CanRedo()) return;
-  const std::uint64_t before = store.Size();
+  const TextCounts before = store.Counts();
   AfterHistory(before, history.Redo(store));
 }
 
-void EditorState::AfterHistory(std::uint64_t sizeBefore, const EditedRange& range) noexcept {
+void EditorState::AfterHistory(const TextCounts& before, const EditedRange& range) noexcept {
+  const std::uint64_t begin = std::min(range.begin, store.Size());
+  const std::uint64_t end = std::min(range.end, store.Size());
   // What went out is what came in and the difference in size.
-  const std::uint64_t inserted = range.end - range.begin;
-  TextEdited(range.begin, sizeBefore + inserted - store.Size(), inserted);
+  const std::uint64_t insertedBytes = range.end - range.begin;
+  TextEdited(range.begin, before.bytes + insertedBytes - store.Size(), insertedBytes, [&] {
+    TextCounts inserted;
+    inserted.utf16 = store.Utf16Before(end) - store.Utf16Before(begin);
+    inserted.breaks = store.LineOf(end) - store.LineOf(begin);
+    TextCounts removed;
+    removed.utf16 = before.utf16 + inserted.utf16 - store.Counts().utf16;
+    removed.breaks = before.breaks + inserted.breaks - store.Counts().breaks;
+    LayoutEdited(begin, removed, inserted);
+  });
 }
 
 }  // namespace output_list

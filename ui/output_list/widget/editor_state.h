@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "engine/failures.h"
+#include "ui/guard/function_ref.h"
 #include "ui/output_list/layout/view_layout.h"
 #include "ui/output_list/store/edit_history.h"
 #include "ui/output_list/store/text_store.h"
@@ -56,23 +57,28 @@ struct EditorState : LineSource {
 
   int appendDepth = 0;
   std::uint64_t appendStart = 0;
+  // The first line the appends change: the last one, unless it has text, which they leave as it is
+  // (they add a break after it).
   std::uint64_t appendFirstLine = 0;
 
   // The input method's text being composed, shown at the caret but not part of the text.
   QString preedit;
   std::uint64_t preeditLine = 0;
-  int preeditColumn = 0;
+  Column preeditColumn = 0;
   int preeditCursor = 0;
   bool preeditCursorShown = true;
   QList<QTextLayout::FormatRange> preeditFormats;
 
-  // LineSource
+  // LineSource: the lines as shown, the composed text in its line.
   std::uint64_t LineCount() const override;
-  QString LineText(std::uint64_t line, QList<QTextLayout::FormatRange>& formats) const override;
+  Column LineLength(std::uint64_t line) const override;
+  LineStretch Stretch(std::uint64_t line, Column from, Column to) const override;
+  // Columns [from, to) of the store's line, widened to whole characters.
+  LineStretch StoredStretch(std::uint64_t line, Column from, Column to) const;
 
   // Columns of the store's line and of the line as shown, which holds the composed text too.
-  int ShownColumn(std::uint64_t line, int column) const;
-  int StoredColumn(std::uint64_t line, int column) const;
+  Column ShownColumn(std::uint64_t line, Column column) const;
+  Column StoredColumn(std::uint64_t line, Column column) const;
 
   TextPosition PositionOf(std::uint64_t offset) const;
   std::uint64_t OffsetOf(TextPosition position) const;
@@ -91,6 +97,9 @@ struct EditorState : LineSource {
   void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
 
   void ReplaceSelection(std::string_view text, bool typing);
+  // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
+  // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
+  void LayoutEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
 
   // Appends by `append`, giving the history's oldest steps back while there is no room.
   template <class Append>
@@ -105,11 +114,9 @@ struct EditorState : LineSource {
   // around the column of a very long one, so that a key press never costs the whole line.
   struct Boundaries {
     QString text;
-    int offset = 0;  // column of text's start
+    Column offset = 0;  // column of text's start
   };
-  Boundaries AroundColumn(std::uint64_t line, int column);
-
-  int LineLength(std::uint64_t line);
+  Boundaries AroundColumn(std::uint64_t line, Column column);
 
   std::uint64_t Moved(std::uint64_t from, Motion motion);
   void Move(Motion motion, bool extend);
@@ -123,14 +130,15 @@ struct EditorState : LineSource {
 
   void Undo();
   void Redo();
-  void AfterHistory(std::uint64_t sizeBefore, const EditedRange& range) noexcept;
+  void AfterHistory(const TextCounts& before, const EditedRange& range) noexcept;
 
   // After the text changed at byte offset `at` (`removed` bytes out, `inserted` in): the layout
-  // forgets the lines from there, the widget is told, and the caret goes after what came in and
-  // is shown. Cannot fail, since the text is stored by then: a line that cannot be laid out now
-  // is left to the paint, which falls back and reports it, and a failure of the widget's hooks is
-  // reported later.
-  void TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) noexcept;
+  // learns of it through `updateLayout` (or forgets every line where that fails), the widget is
+  // told, and the caret goes after what came in and is shown. Cannot fail, since the text is
+  // stored by then: a line that cannot be laid out now is left to the paint, which falls back
+  // and reports it, and a failure of the widget's hooks is reported later.
+  void TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
+                  FunctionRef<void()> updateLayout) noexcept;
   // Records an edit already made in the history; where the history cannot hold it, it forgets
   // every step (they would no longer fit the text) and the failure is reported later.
   void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
@@ -142,8 +150,8 @@ struct EditorState : LineSource {
                  bool typing);
   // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
   template <class Accept>
-  int Boundary(std::uint64_t line, int column, QTextBoundaryFinder::BoundaryType type, bool forward,
-               Accept&& accept);
+  Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,
+                  bool forward, Accept&& accept);
 
   // Hooks of the widget. After the caret or the selection moved (the caret already shown).
   virtual void CaretChanged() = 0;

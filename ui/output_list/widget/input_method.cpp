@@ -36,10 +36,10 @@ void SurroundingRange(const EditorState& state, std::uint64_t& begin, std::uint6
 void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
   TextStore& store = state.store;
   // The composed text goes before anything changes, so that columns are the store's again.
-  const bool hadPreedit = !state.preedit.isEmpty();
+  const Column hadComposed = state.preedit.size();
   state.preedit.clear();
   state.preeditFormats.clear();
-  if (hadPreedit) state.layout.InvalidateFrom(state.preeditLine);
+  if (hadComposed > 0) state.layout.Edited(state.preeditLine, state.preeditColumn, hadComposed, 0);
 
   // Composing over a selection replaces it, as in the toolkit's edit boxes.
   if (state.HasSelection() && !event->preeditString().isEmpty() &&
@@ -93,7 +93,7 @@ void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
     state.preedit = composed;
     state.preeditLine = position.line;
     state.preeditColumn = position.column;
-    state.layout.InvalidateFrom(state.preeditLine);
+    state.layout.Edited(state.preeditLine, state.preeditColumn, 0, composed.size());
     state.layout.EnsureVisible({state.preeditLine, state.preeditColumn + state.preeditCursor});
   }
   state.CaretMoved(composed.isEmpty());

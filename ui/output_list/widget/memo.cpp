@@ -207,8 +207,8 @@ std::uint64_t TMemo::OffsetAt(QPoint point) const {
 std::pair<std::uint64_t, std::uint64_t> TMemo::RowBoundsAt(std::uint64_t offset) const {
   View& view = *view_;
   const TextPosition position = view.PositionOf(offset);
-  const output_list::LineLayout& line = view.layout.Layout(position.line);
-  const int row = line.RowOf(position.column);
+  output_list::LineLayout& line = view.layout.Layout(position.line);
+  const std::int64_t row = line.RowOf(position.column);
   return {view.OffsetOf({position.line, line.RowStart(row)}),
           view.OffsetOf({position.line, line.RowEnd(row)})};
 }

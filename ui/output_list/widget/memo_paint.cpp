@@ -71,15 +71,15 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
   for (const RowIndex& row : layout.RowsShown()) {
     const QRectF rowRect(origin.x(), y, layout.Width(), rowHeight);
     if (rowRect.intersects(exposed)) {
-      const LineLayout& line = layout.Layout(row.line);
-      QList<QTextLayout::FormatRange> formats;
+      LineLayout& line = layout.Layout(row.line);
+      QList<ColumnFormat> formats;
       bool breakSelected = false;
       if (state.HasSelection() && row.line >= selectionBegin.line &&
           row.line <= selectionEnd.line) {
-        const int from = row.line == selectionBegin.line ? selectionBegin.column : 0;
-        const int to = row.line == selectionEnd.line ? selectionEnd.column : line.Length();
-        if (to > from) formats.append({from, to - from, selected});
-        breakSelected = row.line < selectionEnd.line && row.row + 1 == line.RowCount();
+        const Column from = row.line == selectionBegin.line ? selectionBegin.column : 0;
+        const Column to = row.line == selectionEnd.line ? selectionEnd.column : line.Length();
+        if (to > from) formats.append({from, to, selected});
+        breakSelected = row.line < selectionEnd.line && !line.HasRow(row.row + 1);
       }
       const QPointF rowOrigin(origin.x(), y);
       line.DrawRow(painter, rowOrigin, row.row, formats);
