@@ -398,6 +398,10 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
   view_->guard.HandleEvent([&] { output_list::HandleInputMethod(*view_, event); });
 }
 
+bool TMemo::AnswerQuery(FunctionRef<void()> work) const noexcept {
+  return view_->reports.Run(output_list::FallbackReports::Kind::Query, work);
+}
+
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
   QVariant answer;
   const bool answered = view_->reports.Run(output_list::FallbackReports::Kind::Query, [&] {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ui/guard/event_guard.h"
+#include "ui/guard/function_ref.h"
 #include "ui/output_list/store/edit_history.h"
 #include "ui/output_list/store/text_store.h"
 
@@ -114,6 +115,10 @@ class TMemo : public QWidget {
   // long one) as the surrounding text, the caret's rectangle, the selection. It must answer at
   // once: on a failure the answer is empty and the failure is reported later, once.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // Runs `work` for a query of the toolkit's that must be answered at once (accessibility):
+  // false when it failed, the failure then reported once, as the widget's own queries are.
+  bool AnswerQuery(FunctionRef<void()> work) const noexcept;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -40,15 +40,12 @@ std::string AsMemoText(const QString& text) {
 }
 
 // Answers a query of the toolkit's, giving `fallback` when it failed: a query must answer at
-// once and never opens a box, so its failure is posted to the error box instead.
+// once and never opens a box, so its failure is reported by the memo, once, as its own are.
 template <class Result, class Call>
 Result Answer(const TMemo* memo, Result fallback, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (...) {
-    memo->Guard().Post(std::current_exception());
-    return fallback;
-  }
+  Result result = fallback;
+  const bool answered = memo->AnswerQuery([&] { result = call(); });
+  return answered ? result : fallback;
 }
 
 }  // namespace
