@@ -106,17 +106,20 @@ QMimeData* SelectionMimeData(const EditorState& state, const TMemo& memo) {
 }
 
 void Paste(EditorState& state, const TMemo& memo, QClipboard::Mode mode) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
+  InsertMimeData(state, memo, QGuiApplication::clipboard()->mimeData(mode));
+}
+
+void InsertMimeData(EditorState& state, const TMemo& memo, const QMimeData* data) {
+  if (!data) return;
   // A copy of this list, as it was taken, goes back in as its slice: however large, no bytes
   // are made of it.
-  if (const auto* ours = dynamic_cast<const SliceMimeData*>(clipboard->mimeData(mode));
-      ours && ours->CameFrom(&memo)) {
+  if (const auto* ours = dynamic_cast<const SliceMimeData*>(data); ours && ours->CameFrom(&memo)) {
     if (!ours->Slice().Empty()) {
       state.Replace(state.SelectionBegin(), state.SelectionEnd(), ours->Slice());
     }
     return;
   }
-  const QString text = clipboard->text(mode);
+  const QString text = data->text();
   if (text.isEmpty()) return;
   state.ReplaceSelection(WithLineBreaks(text), false);
 }

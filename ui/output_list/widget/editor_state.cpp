@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/output_list/widget/word_boundaries.h"
+
 namespace output_list {
 namespace {
 
@@ -61,6 +63,7 @@ std::uint64_t EditorState::OffsetOf(TextPosition position) const {
 }
 
 void EditorState::CaretMoved(bool show) {
+  pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
   if (show) layout.EnsureVisible(PositionOf(caret));
   CaretChanged();
 }
@@ -68,7 +71,6 @@ void EditorState::CaretMoved(bool show) {
 void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
   caret = std::min(offset, store.Size());
   if (!extend) anchor = caret;
-  history.CloseStep();
   CaretMoved();
   if (extend) SelectionChosen();
 }
@@ -155,6 +157,12 @@ EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, int column
   return {text.mid(from, 2 * kSearchedAroundCaret), from};
 }
 
+int EditorState::WordStop(TextPosition position,
+                          qsizetype (*stop)(const QString& text, qsizetype column)) {
+  const Boundaries around = AroundColumn(position.line, position.column);
+  return around.offset + static_cast<int>(stop(around.text, position.column - around.offset));
+}
+
 int EditorState::LineLength(std::uint64_t line) {
   return layout.Layout(line).Length();
 }
@@ -162,9 +170,6 @@ int EditorState::LineLength(std::uint64_t line) {
 std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
   const TextPosition position = PositionOf(from);
   const auto anyBoundary = [](const QTextBoundaryFinder&) { return true; };
-  const auto wordStart = [](const QTextBoundaryFinder& finder) {
-    return bool(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
-  };
   switch (motion) {
     case Motion::NextCharacter:
       if (position.column >= LineLength(position.line)) {
@@ -180,12 +185,10 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
                                                QTextBoundaryFinder::Grapheme, false, anyBoundary)});
     case Motion::NextWord:
       if (position.column >= LineLength(position.line)) return Moved(from, Motion::NextCharacter);
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Word, true, wordStart)});
+      return OffsetOf({position.line, WordStop(position, NextWordStop)});
     case Motion::PreviousWord:
       if (position.column == 0) return Moved(from, Motion::PreviousCharacter);
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Word, false, wordStart)});
+      return OffsetOf({position.line, WordStop(position, PreviousWordStop)});
     case Motion::NextRow:
     case Motion::PreviousRow:
     case Motion::NextPage:
@@ -196,7 +199,6 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
       const std::int64_t rows = page ? layout.WholeRowsShown() : 1;
       const RowIndex row = layout.RowOf(position);
       const RowIndex target = layout.RowsFrom(row, down ? rows : -rows);
-      if (page) layout.ScrollRows(down ? rows : -rows);
       if (target == row) return from;
       return OffsetOf(layout.PositionInRow(target, preferredX));
     }
@@ -205,8 +207,15 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
       return OffsetOf({row.line, layout.Layout(row.line).RowStart(row.row)});
     }
     case Motion::RowEnd: {
+      // The row's end; a row broken at a blank ends before it, so that the caret stays there.
       const RowIndex row = layout.RowOf(position);
-      return OffsetOf({row.line, layout.Layout(row.line).RowCaretEnd(row.row)});
+      const LineLayout& rows = layout.Layout(row.line);
+      int end = rows.RowEnd(row.row);
+      if (row.row + 1 < rows.RowCount() && end > rows.RowStart(row.row) &&
+          rows.Text()[end - 1].isSpace()) {
+        --end;
+      }
+      return OffsetOf({row.line, end});
     }
     case Motion::LineStart:
       return store.LineStart(position.line);
@@ -230,7 +239,61 @@ void EditorState::Move(Motion motion, bool extend) {
     MoveCaret(motion == Motion::NextCharacter ? SelectionEnd() : SelectionBegin(), false);
     return;
   }
-  MoveCaret(Moved(caret, motion), extend);
+  if (motion == Motion::NextPage || motion == Motion::PreviousPage) {
+    return MovePage(motion == Motion::NextPage, extend);
+  }
+  const std::uint64_t target = Moved(caret, motion);
+  if (target == caret && (motion == Motion::NextRow || motion == Motion::PreviousRow)) {
+    // On the last row Shift+Down selects to the end, on the first Shift+Up to the start; without
+    // Shift the caret and the selection stay, as in the toolkit's edit boxes.
+    if (extend) {
+      preferredX = std::numeric_limits<qreal>::quiet_NaN();
+      MoveCaret(motion == Motion::NextRow ? store.Size() : 0, true);
+    }
+    return;
+  }
+  MoveCaret(target, extend);
+}
+
+void EditorState::MovePage(bool down, bool extend) {
+  TextPosition position = PositionOf(caret);
+  layout.EnsureVisible(position);
+  if (std::isnan(preferredX)) preferredX = layout.XOf(position);
+  const qreal rowHeight = layout.RowHeight();
+  // Where a row stands on screen as the toolkit's editors count it: the margin above the text
+  // shows only while its first row is at the top.
+  const auto margin = [&] { return layout.Top() == RowIndex{} ? qreal(kMarginAboveText) : 0; };
+  const auto screenRow = [&](RowIndex row) {
+    const std::vector<RowIndex> shown = layout.RowsShown();
+    return std::int64_t(std::find(shown.begin(), shown.end(), row) - shown.begin());
+  };
+  const RowIndex from = layout.RowOf(position);
+  // Page after page the caret keeps the height it had before the first.
+  if (std::isnan(pageCaretY)) pageCaretY = margin() + screenRow(from) * rowHeight;
+  const qreal caretY = pageCaretY;
+  const RowIndex topBefore = layout.Top();
+  RowIndex target;
+  if (!layout.ScrollRows(down ? layout.WholeRowsShown() : -layout.WholeRowsShown())) {
+    // At either end of the text the caret goes to its last or first row.
+    target = layout.RowsFrom(from, down ? layout.WholeRowsShown() : -screenRow(from));
+  } else {
+    // The first row at (down) or above (up) the caret's height on the new page.
+    const qreal rows = (caretY - margin()) / rowHeight;
+    const std::int64_t onScreen =
+        std::max<std::int64_t>(0, down ? std::int64_t(std::ceil(rows)) : std::int64_t(rows));
+    target = layout.RowsFrom(layout.Top(), onScreen);
+  }
+  if (target == from && layout.Top() == topBefore) return;
+  const std::uint64_t offset = OffsetOf(layout.PositionInRow(target, preferredX));
+  if (offset != caret) {
+    caret = offset;
+    if (!extend) anchor = caret;
+    CaretMoved(false);
+    if (extend) SelectionChosen();
+  } else {
+    CaretChanged();
+  }
+  pageCaretY = caretY;
 }
 
 std::uint64_t EditorState::PreviousCodePoint(std::uint64_t from) const {
@@ -251,42 +314,17 @@ void EditorState::DeleteBackward(Motion motion) {
 
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
-  std::uint64_t to = caret;
-  if (word) {
-    const TextPosition position = PositionOf(caret);
-    if (position.column >= LineLength(position.line)) {
-      to = Moved(caret, Motion::NextCharacter);
-    } else {
-      to = OffsetOf(
-          {position.line, Boundary(position.line, position.column, QTextBoundaryFinder::Word, true,
-                                   [](const QTextBoundaryFinder& finder) {
-                                     return bool(finder.boundaryReasons() &
-                                                 QTextBoundaryFinder::EndOfItem);
-                                   })});
-    }
-  } else {
-    to = Moved(caret, Motion::NextCharacter);
-  }
+  // A word goes with the blanks after it, up to where Ctrl+Right would stop.
+  const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
   Replace(caret, to, {}, !word);
 }
 
 void EditorState::SelectWordAt(std::uint64_t offset) {
   const TextPosition position = PositionOf(offset);
   const Boundaries around = AroundColumn(position.line, position.column);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, around.text);
-  const int column = position.column - around.offset;
-  finder.setPosition(column);
-  int begin = column;
-  if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
-    const qsizetype previous = finder.toPreviousBoundary();
-    begin = previous < 0 ? 0 : static_cast<int>(previous);
-  }
-  finder.setPosition(begin);
-  const qsizetype next = finder.toNextBoundary();
-  const int end = next < 0 ? static_cast<int>(around.text.size()) : static_cast<int>(next);
-  anchor = OffsetOf({position.line, around.offset + begin});
-  caret = OffsetOf({position.line, around.offset + end});
-  history.CloseStep();
+  const WordRange word = WordAt(around.text, position.column - around.offset);
+  anchor = OffsetOf({position.line, around.offset + static_cast<int>(word.begin)});
+  caret = OffsetOf({position.line, around.offset + static_cast<int>(word.end)});
   CaretMoved();
   SelectionChosen();
 }

@@ -312,8 +312,9 @@ class MemoTest : public QObject {
                                                    << "x" << 0;
     QTest::newRow("ctrl backspace takes the word before") << "one two" << 7 << "{Ctrl+Backspace}"
                                                           << "one " << 4;
-    QTest::newRow("ctrl delete takes the word after") << "one two" << 0 << "{Ctrl+Delete}"
-                                                      << " two" << 0;
+    QTest::newRow("ctrl delete takes the word and the blanks after")
+        << "one two" << 0 << "{Ctrl+Delete}"
+        << "two" << 0;
     QTest::newRow("typing replaces the selection") << "hello" << 5 << "{Shift+Home}x"
                                                    << "x" << 1;
     QTest::newRow("backspace takes the selection")
@@ -536,8 +537,9 @@ class MemoTest : public QObject {
     const std::uint64_t page =
         std::uint64_t((memo_->height() - 10) / memo_->CharacterRect(0).height());
     Press(memo_, "{PgDown}");
+    // The caret keeps its height on screen, where the margin above the first row has gone.
     const std::uint64_t line = memo_->Store().LineOf(memo_->CaretOffset());
-    QCOMPARE(line, page);
+    QCOMPARE(line, page + 1);
     QVERIFY(!memo_->CharacterRect(memo_->CaretOffset()).isEmpty());
     QCOMPARE(memo_->FirstLineShown(), page);
     Press(memo_, "{PgUp}");
