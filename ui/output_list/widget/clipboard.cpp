@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <algorithm>
-#include <exception>
 
 #include "engine/failures.h"
 #include "ui/output_list/widget/editor_state.h"
@@ -17,8 +16,7 @@ namespace {
 // someone reads it. The memo it came from pastes the slice itself.
 class SliceMimeData : public QMimeData {
  public:
-  SliceMimeData(TextSlice slice, const TMemo* origin)
-      : slice_(std::move(slice)), origin_(origin), guard_(&origin->Guard()) {}
+  SliceMimeData(TextSlice slice, const TMemo* origin) : slice_(std::move(slice)), origin_(origin) {}
 
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& mimeType) const override {
@@ -33,28 +31,19 @@ class SliceMimeData : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType) const override {
     if (mimeType != QLatin1String("text/plain")) return {};
-    // The toolkit reads this from deep inside its own frames, for another program too: the
-    // reader gets no text, and the user learns why from the error box once the toolkit is done.
+    // The toolkit reads this from deep inside its own frames, mostly for another program that
+    // asked for the selection: too large to be made text, it gets none, and since the user did
+    // nothing here, nothing is shown here either.
     try {
       return FromUtf8(slice_.Text());
     } catch (...) {
-      ReportLater();
       return {};
     }
   }
 
  private:
-  void ReportLater() const noexcept {
-    try {
-      guard_->Post(std::make_exception_ptr(engine::EOutOfMemory()));
-    } catch (...) {
-      // Not even the report could be made: the reader has no text, as before.
-    }
-  }
-
   TextSlice slice_;
   QPointer<const QObject> origin_;
-  EventGuard* guard_;
 };
 
 }  // namespace

@@ -308,15 +308,16 @@ void EditorState::DeleteBackward(Motion motion) {
   if (HasSelection()) return ReplaceSelection({}, false);
   const bool character = motion == Motion::PreviousCharacter;
   const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
-  // Backspaces one after the other make one undo step, as typing does.
-  Replace(from, caret, {}, character);
+  // Backspaces one after the other make one undo step, as typing does; a line break taken out
+  // is a step of its own.
+  Replace(from, caret, {}, character && store.LineOf(from) == store.LineOf(caret));
 }
 
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
   // A word goes with the blanks after it, up to where Ctrl+Right would stop.
   const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
-  Replace(caret, to, {}, !word);
+  Replace(caret, to, {}, !word && store.LineOf(to) == store.LineOf(caret));
 }
 
 void EditorState::SelectWordAt(std::uint64_t offset) {

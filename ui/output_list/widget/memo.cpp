@@ -433,8 +433,8 @@ void TMemo::wheelEvent(QWheelEvent* event) {
     const bool byPage = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
     const int rowsPerNotch =
         byPage ? view.layout.WholeRowsShown() : QApplication::wheelScrollLines();
-    view.wheelRows +=
-        qreal(event->angleDelta().y()) / QWheelEvent::DefaultDeltasPerStep * rowsPerNotch;
+    constexpr qreal kDeltaOfANotch = QWheelEvent::DefaultDeltasPerStep;
+    view.wheelRows += event->angleDelta().y() / kDeltaOfANotch * rowsPerNotch;
     steps = static_cast<int>(view.wheelRows);
     view.wheelRows -= steps;
     moved = steps != 0 && view.layout.ScrollRows(-std::int64_t{steps});

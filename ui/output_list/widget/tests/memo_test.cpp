@@ -844,9 +844,9 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->Store().Size(), copied.size() * kPastes);
   }
 
-  // Another program reading a copy that cannot be made text gets none, and the user learns why
-  // once the toolkit's handling has returned.
-  void readingACopyBeyondTheCapacityIsReported() {
+  // Another program reading a selection that cannot be made text gets none, and since the user
+  // did nothing here, no box opens and nothing changes.
+  void readingACopyBeyondTheCapacityIsRefusedQuietly() {
     MakeMemo(3000);
     const auto run = std::make_shared<const engine::SeriesRun>(
         std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 1000);
@@ -854,11 +854,14 @@ class MemoTest : public QObject {
     memo_->SelectAll();
     const std::unique_ptr<QMimeData> data(memo_->SelectionMimeData());
     QVERIFY(data->hasText());
+    const std::uint64_t caret = memo_->CaretOffset();
     QCOMPARE(data->data("text/plain").size(), 0);
+    // A report would be shown once the toolkit's handling returns: none comes.
+    QTest::qWait(100);
     QVERIFY(boxes_->empty());
-    QTRY_COMPARE(boxes_->size(), std::size_t{1});
-    QCOMPARE(boxes_->front().text, QString("Out of memory."));
     QCOMPARE(memo_->Store().LineCount(), std::uint64_t{1001});
+    QCOMPARE(memo_->CaretOffset(), caret);
+    QCOMPARE(memo_->AnchorOffset(), std::uint64_t{0});
   }
 
   // A copy within the capacity is read as its text.
