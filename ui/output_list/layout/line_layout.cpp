@@ -12,11 +12,6 @@ namespace {
 // A layout keeps this many rows; most lines have a row or two on screen at a time.
 constexpr std::size_t kRowLayoutsKept = 64;
 
-QFont WithoutKerning(QFont font) {
-  font.setKerning(false);
-  return font;
-}
-
 bool IsBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\u3000';
 }
@@ -24,7 +19,7 @@ bool IsBlank(char16_t unit) {
 }  // namespace
 
 CharacterAdvances::CharacterAdvances(const QFont& font)
-    : font_(WithoutKerning(font)),
+    : font_(font),
       metrics_(font_),
       basicPlane_(0x10000, -1.0f),
       overhangs_(0x10000, -1.0f),
@@ -48,6 +43,18 @@ qreal CharacterAdvances::Of(char32_t character) {
   return advance;
 }
 
+qreal CharacterAdvances::Kerning(char32_t left, char32_t right) {
+  if (left == U'\t' || right == U'\t' || !font_.kerning()) return 0;
+  const quint64 pair = (quint64{left} << 32) | right;
+  auto known = kerning_.constFind(pair);
+  if (known != kerning_.constEnd()) return *known;
+  const char32_t both[] = {left, right};
+  const qreal kerning =
+      metrics_.horizontalAdvance(QString::fromUcs4(both, 2)) - Of(left) - Of(right);
+  kerning_.insert(pair, kerning);
+  return kerning;
+}
+
 qreal CharacterAdvances::Overhang(char32_t character) {
   if (character >= 0x10000) return 0;
   float& overhang = overhangs_[character];
@@ -64,13 +71,17 @@ std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qrea
   if (length == 0) return rows;
   width = std::max<qreal>(width, 1);
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-  // The advance of the character at `at`, which moves past it.
+  // The advance of the character at `at` with its kerning against the one before, which moves
+  // past it.
+  char32_t previous = 0;
   const auto advanceAt = [&](int& at) {
     char32_t character = units[at++];
     if (QChar::isHighSurrogate(character) && at < length && QChar::isLowSurrogate(units[at])) {
       character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[at++]);
     }
-    return advances.Of(character);
+    const qreal kerning = previous != 0 ? advances.Kerning(previous, character) : 0;
+    previous = character;
+    return advances.Of(character) + kerning;
   };
   // Between two characters below the combining marks (and no carriage return before a line
   // feed) there is always a grapheme boundary; only other text needs the finder, made the first
