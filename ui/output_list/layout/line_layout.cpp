@@ -24,11 +24,6 @@ constexpr Column kContextColumns = 64;
 // edge, a grapheme of many marks) shows its beginning.
 constexpr Column kShapedColumns = 1 << 14;
 
-QFont WithoutKerning(QFont font) {
-  font.setKerning(false);
-  return font;
-}
-
 bool IsBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\u3000';
 }
@@ -36,7 +31,7 @@ bool IsBlank(char16_t unit) {
 }  // namespace
 
 CharacterAdvances::CharacterAdvances(const QFont& font)
-    : font_(WithoutKerning(font)),
+    : font_(font),
       metrics_(font_),
       basicPlane_(0x10000, -1.0f),
       overhangs_(0x10000, -1.0f),
@@ -58,6 +53,18 @@ qreal CharacterAdvances::Of(char32_t character) {
   const qreal advance = metrics_.horizontalAdvance(QString::fromUcs4(&character, 1));
   others_.insert(character, advance);
   return advance;
+}
+
+qreal CharacterAdvances::Kerning(char32_t left, char32_t right) {
+  if (left == U'\t' || right == U'\t' || !font_.kerning()) return 0;
+  const quint64 pair = (quint64{left} << 32) | right;
+  auto known = kerning_.constFind(pair);
+  if (known != kerning_.constEnd()) return *known;
+  const char32_t both[] = {left, right};
+  const qreal kerning =
+      metrics_.horizontalAdvance(QString::fromUcs4(both, 2)) - Of(left) - Of(right);
+  kerning_.insert(pair, kerning);
+  return kerning;
 }
 
 qreal CharacterAdvances::Overhang(char32_t character) {
@@ -133,14 +140,18 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
   if (trusted <= from) return false;
   width = std::max<qreal>(width, 1);
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-  // The advance of the character at `at`, which moves past it.
+  // The advance of the character at `position` with its kerning against the one before, which
+  // moves past it.
+  char32_t previous = 0;
   const auto advanceAt = [&](qsizetype& position) {
     char32_t character = units[position++];
     if (QChar::isHighSurrogate(character) && position < size &&
         QChar::isLowSurrogate(units[position])) {
       character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[position++]);
     }
-    return advances.Of(character);
+    const qreal kerning = previous != 0 ? advances.Kerning(previous, character) : 0;
+    previous = character;
+    return advances.Of(character) + kerning;
   };
   const auto widthOf = [&](qsizetype begin, qsizetype end) {
     qreal sum = 0;

@@ -21,15 +21,18 @@
 
 namespace output_list {
 
-// The advances of characters in one font with kerning off, learnt once for each character.
-// Wrapping sums them; the rows themselves are shaped by the toolkit, with kerning off as well.
+// The advances of characters in one font, learnt once for each character, and the kerning of
+// each pair of them, learnt once for each pair. Wrapping sums them; the rows themselves are
+// shaped by the toolkit in the same font, kerning included, as its own editors shape them.
 class CharacterAdvances {
  public:
   explicit CharacterAdvances(const QFont& font);
 
-  // The font with kerning off, as rows are shaped in it.
+  // The font rows are shaped in.
   const QFont& Font() const { return font_; }
   qreal Of(char32_t character);
+  // What the font adds to (or takes from) the advance of `left` when `right` follows it.
+  qreal Kerning(char32_t left, char32_t right);
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
   qreal Overhang(char32_t character);
@@ -43,6 +46,7 @@ class CharacterAdvances {
   std::vector<float> basicPlane_;  // negative: not learnt yet
   std::vector<float> overhangs_;   // negative: not learnt yet
   QHash<char32_t, qreal> others_;
+  QHash<quint64, qreal> kerning_;
   qreal tab_;
   qreal rowHeight_;
 };

@@ -13,8 +13,9 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
     redo_.clear();
     if (stepOpen_ && !undo_.empty()) {
       Step& last = undo_.back();
+      // Typing joins earlier typing, never a deletion.
       if (removed.Empty() && last.at + last.takeOut == at &&
-          (grouping_ || (typing && last.typing))) {
+          (grouping_ || (typing && last.typing && last.putBack.Empty()))) {
         last.takeOut += insertedBytes;
         return;
       }

@@ -20,7 +20,8 @@ class EditHistory {
  public:
   // Records an edit made at `at`: `removed` was taken out and `insertedBytes` bytes put in.
   // Typing (`typing` true) right after earlier typing at the next position merges into its step,
-  // and so do Backspace and Delete typed one after the other (`typing` true, nothing put in).
+  // and so do Backspace and Delete typed next to earlier ones (`typing` true, nothing put in);
+  // typing never merges into a deletion.
   // A new edit clears what could be redone.
   void Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes, bool typing);
   // Ends the current step: the next edit starts a step of its own even when it is typing.

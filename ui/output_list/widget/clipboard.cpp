@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <algorithm>
-#include <exception>
 
 #include "engine/failures.h"
 #include "ui/output_list/widget/editor_state.h"
@@ -17,8 +16,7 @@ namespace {
 // someone reads it. The memo it came from pastes the slice itself.
 class SliceMimeData : public QMimeData {
  public:
-  SliceMimeData(TextSlice slice, const TMemo* origin)
-      : slice_(std::move(slice)), origin_(origin), guard_(&origin->Guard()) {}
+  SliceMimeData(TextSlice slice, const TMemo* origin) : slice_(std::move(slice)), origin_(origin) {}
 
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& mimeType) const override {
@@ -33,28 +31,19 @@ class SliceMimeData : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mimeType, QMetaType) const override {
     if (mimeType != QLatin1String("text/plain")) return {};
-    // The toolkit reads this from deep inside its own frames, for another program too: the
-    // reader gets no text, and the user learns why from the error box once the toolkit is done.
+    // The toolkit reads this from deep inside its own frames, mostly for another program that
+    // asked for the selection: too large to be made text, it gets none, and since the user did
+    // nothing here, nothing is shown here either.
     try {
       return FromUtf8(slice_.Text());
     } catch (...) {
-      ReportLater();
       return {};
     }
   }
 
  private:
-  void ReportLater() const noexcept {
-    try {
-      guard_->Post(std::make_exception_ptr(engine::EOutOfMemory()));
-    } catch (...) {
-      // Not even the report could be made: the reader has no text, as before.
-    }
-  }
-
   TextSlice slice_;
   QPointer<const QObject> origin_;
-  EventGuard* guard_;
 };
 
 }  // namespace
@@ -106,17 +95,20 @@ QMimeData* SelectionMimeData(const EditorState& state, const TMemo& memo) {
 }
 
 void Paste(EditorState& state, const TMemo& memo, QClipboard::Mode mode) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
+  InsertMimeData(state, memo, QGuiApplication::clipboard()->mimeData(mode));
+}
+
+void InsertMimeData(EditorState& state, const TMemo& memo, const QMimeData* data) {
+  if (!data) return;
   // A copy of this list, as it was taken, goes back in as its slice: however large, no bytes
   // are made of it.
-  if (const auto* ours = dynamic_cast<const SliceMimeData*>(clipboard->mimeData(mode));
-      ours && ours->CameFrom(&memo)) {
+  if (const auto* ours = dynamic_cast<const SliceMimeData*>(data); ours && ours->CameFrom(&memo)) {
     if (!ours->Slice().Empty()) {
       state.Replace(state.SelectionBegin(), state.SelectionEnd(), ours->Slice());
     }
     return;
   }
-  const QString text = clipboard->text(mode);
+  const QString text = data->text();
   if (text.isEmpty()) return;
   state.ReplaceSelection(WithLineBreaks(text), false);
 }

@@ -32,5 +32,7 @@ void OfferPrimarySelection(const EditorState& state, const TMemo& memo);
 QMimeData* SelectionMimeData(const EditorState& state, const TMemo& memo);
 // Replaces the selection by what the clipboard of `mode` holds.
 void Paste(EditorState& state, const TMemo& memo, QClipboard::Mode mode);
+// Replaces the selection by the text of `data`: a copy taken from `memo` goes in as its slice.
+void InsertMimeData(EditorState& state, const TMemo& memo, const QMimeData* data);
 
 }  // namespace output_list

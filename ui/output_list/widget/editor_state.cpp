@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/output_list/widget/word_boundaries.h"
+
 namespace output_list {
 namespace {
 
@@ -95,6 +97,7 @@ std::uint64_t EditorState::OffsetOf(TextPosition position) const {
 }
 
 void EditorState::CaretMoved(bool show) {
+  pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
   if (show) layout.EnsureVisible(PositionOf(caret));
   CaretChanged();
 }
@@ -102,7 +105,6 @@ void EditorState::CaretMoved(bool show) {
 void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
   caret = std::min(offset, store.Size());
   if (!extend) anchor = caret;
-  history.CloseStep();
   CaretMoved();
   if (extend) SelectionChosen();
 }
@@ -237,12 +239,15 @@ EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, Column col
   return {std::move(stretch.text), stretch.start};
 }
 
+Column EditorState::WordStop(TextPosition position,
+                             qsizetype (*stop)(const QString& text, qsizetype column)) {
+  const Boundaries around = AroundColumn(position.line, position.column);
+  return around.offset + static_cast<Column>(stop(around.text, position.column - around.offset));
+}
+
 std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
   const TextPosition position = PositionOf(from);
   const auto anyBoundary = [](const QTextBoundaryFinder&) { return true; };
-  const auto wordStart = [](const QTextBoundaryFinder& finder) {
-    return bool(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
-  };
   switch (motion) {
     case Motion::NextCharacter:
       if (position.column >= LineLength(position.line)) {
@@ -258,12 +263,10 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
                                                QTextBoundaryFinder::Grapheme, false, anyBoundary)});
     case Motion::NextWord:
       if (position.column >= LineLength(position.line)) return Moved(from, Motion::NextCharacter);
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Word, true, wordStart)});
+      return OffsetOf({position.line, WordStop(position, NextWordStop)});
     case Motion::PreviousWord:
       if (position.column == 0) return Moved(from, Motion::PreviousCharacter);
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Word, false, wordStart)});
+      return OffsetOf({position.line, WordStop(position, PreviousWordStop)});
     case Motion::NextRow:
     case Motion::PreviousRow:
     case Motion::NextPage:
@@ -274,7 +277,6 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
       const std::int64_t rows = page ? layout.WholeRowsShown() : 1;
       const RowIndex row = layout.RowOf(position);
       const RowIndex target = layout.RowsFrom(row, down ? rows : -rows);
-      if (page) layout.ScrollRows(down ? rows : -rows);
       if (target == row) return from;
       return OffsetOf(layout.PositionInRow(target, preferredX));
     }
@@ -283,8 +285,15 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
       return OffsetOf({row.line, layout.Layout(row.line).RowStart(row.row)});
     }
     case Motion::RowEnd: {
+      // The row's end; a row broken at a blank ends before it, so that the caret stays there.
       const RowIndex row = layout.RowOf(position);
-      return OffsetOf({row.line, layout.Layout(row.line).RowCaretEnd(row.row)});
+      LineLayout& rows = layout.Layout(row.line);
+      Column end = rows.RowEnd(row.row);
+      if (row.row + 1 < rows.RowCount() && end > rows.RowStart(row.row)) {
+        const LineStretch last = Stretch(row.line, end - 1, end);
+        if (!last.text.isEmpty() && last.text.back().isSpace()) --end;
+      }
+      return OffsetOf({row.line, end});
     }
     case Motion::LineStart:
       return store.LineStart(position.line);
@@ -308,7 +317,61 @@ void EditorState::Move(Motion motion, bool extend) {
     MoveCaret(motion == Motion::NextCharacter ? SelectionEnd() : SelectionBegin(), false);
     return;
   }
-  MoveCaret(Moved(caret, motion), extend);
+  if (motion == Motion::NextPage || motion == Motion::PreviousPage) {
+    return MovePage(motion == Motion::NextPage, extend);
+  }
+  const std::uint64_t target = Moved(caret, motion);
+  if (target == caret && (motion == Motion::NextRow || motion == Motion::PreviousRow)) {
+    // On the last row Shift+Down selects to the end, on the first Shift+Up to the start; without
+    // Shift the caret and the selection stay, as in the toolkit's edit boxes.
+    if (extend) {
+      preferredX = std::numeric_limits<qreal>::quiet_NaN();
+      MoveCaret(motion == Motion::NextRow ? store.Size() : 0, true);
+    }
+    return;
+  }
+  MoveCaret(target, extend);
+}
+
+void EditorState::MovePage(bool down, bool extend) {
+  TextPosition position = PositionOf(caret);
+  layout.EnsureVisible(position);
+  if (std::isnan(preferredX)) preferredX = layout.XOf(position);
+  const qreal rowHeight = layout.RowHeight();
+  // Where a row stands on screen as the toolkit's editors count it: the margin above the text
+  // shows only while its first row is at the top.
+  const auto margin = [&] { return layout.Top() == RowIndex{} ? qreal(kMarginAboveText) : 0; };
+  const auto screenRow = [&](RowIndex row) {
+    const std::vector<RowIndex> shown = layout.RowsShown();
+    return std::int64_t(std::find(shown.begin(), shown.end(), row) - shown.begin());
+  };
+  const RowIndex from = layout.RowOf(position);
+  // Page after page the caret keeps the height it had before the first.
+  if (std::isnan(pageCaretY)) pageCaretY = margin() + screenRow(from) * rowHeight;
+  const qreal caretY = pageCaretY;
+  const RowIndex topBefore = layout.Top();
+  RowIndex target;
+  if (!layout.ScrollRows(down ? layout.WholeRowsShown() : -layout.WholeRowsShown())) {
+    // At either end of the text the caret goes to its last or first row.
+    target = layout.RowsFrom(from, down ? layout.WholeRowsShown() : -screenRow(from));
+  } else {
+    // The first row at (down) or above (up) the caret's height on the new page.
+    const qreal rows = (caretY - margin()) / rowHeight;
+    const std::int64_t onScreen =
+        std::max<std::int64_t>(0, down ? std::int64_t(std::ceil(rows)) : std::int64_t(rows));
+    target = layout.RowsFrom(layout.Top(), onScreen);
+  }
+  if (target == from && layout.Top() == topBefore) return;
+  const std::uint64_t offset = OffsetOf(layout.PositionInRow(target, preferredX));
+  if (offset != caret) {
+    caret = offset;
+    if (!extend) anchor = caret;
+    CaretMoved(false);
+    if (extend) SelectionChosen();
+  } else {
+    CaretChanged();
+  }
+  pageCaretY = caretY;
 }
 
 std::uint64_t EditorState::PreviousCodePoint(std::uint64_t from) const {
@@ -323,48 +386,24 @@ void EditorState::DeleteBackward(Motion motion) {
   if (HasSelection()) return ReplaceSelection({}, false);
   const bool character = motion == Motion::PreviousCharacter;
   const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
-  // Backspaces one after the other make one undo step, as typing does.
-  Replace(from, caret, {}, character);
+  // Backspaces one after the other make one undo step, as typing does; a line break taken out
+  // is a step of its own.
+  Replace(from, caret, {}, character && store.LineOf(from) == store.LineOf(caret));
 }
 
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
-  std::uint64_t to = caret;
-  if (word) {
-    const TextPosition position = PositionOf(caret);
-    if (position.column >= LineLength(position.line)) {
-      to = Moved(caret, Motion::NextCharacter);
-    } else {
-      to = OffsetOf(
-          {position.line, Boundary(position.line, position.column, QTextBoundaryFinder::Word, true,
-                                   [](const QTextBoundaryFinder& finder) {
-                                     return bool(finder.boundaryReasons() &
-                                                 QTextBoundaryFinder::EndOfItem);
-                                   })});
-    }
-  } else {
-    to = Moved(caret, Motion::NextCharacter);
-  }
-  Replace(caret, to, {}, !word);
+  // A word goes with the blanks after it, up to where Ctrl+Right would stop.
+  const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
+  Replace(caret, to, {}, !word && store.LineOf(to) == store.LineOf(caret));
 }
 
 void EditorState::SelectWordAt(std::uint64_t offset) {
   const TextPosition position = PositionOf(offset);
   const Boundaries around = AroundColumn(position.line, position.column);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, around.text);
-  const qsizetype column = position.column - around.offset;
-  finder.setPosition(column);
-  qsizetype begin = column;
-  if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
-    const qsizetype previous = finder.toPreviousBoundary();
-    begin = previous < 0 ? 0 : previous;
-  }
-  finder.setPosition(begin);
-  const qsizetype next = finder.toNextBoundary();
-  const qsizetype end = next < 0 ? around.text.size() : next;
-  anchor = OffsetOf({position.line, around.offset + begin});
-  caret = OffsetOf({position.line, around.offset + end});
-  history.CloseStep();
+  const WordRange word = WordAt(around.text, position.column - around.offset);
+  anchor = OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)});
+  caret = OffsetOf({position.line, around.offset + static_cast<Column>(word.end)});
   CaretMoved();
   SelectionChosen();
 }

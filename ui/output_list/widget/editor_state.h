@@ -23,6 +23,9 @@
 
 namespace output_list {
 
+// The margin the toolkit's edit boxes keep above the text's first row (and around the text).
+inline constexpr int kMarginAboveText = 4;
+
 // The toolkit's string of stored bytes (UTF-8).
 QString FromUtf8(const std::string& bytes);
 
@@ -54,6 +57,8 @@ struct EditorState : LineSource {
   std::uint64_t anchor = 0;
   // Where Up and Down keep the caret, while they move it.
   qreal preferredX = std::numeric_limits<qreal>::quiet_NaN();
+  // How far below the top the caret stood before a run of Page Up and Page Down, while it lasts.
+  qreal pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
 
   int appendDepth = 0;
   std::uint64_t appendStart = 0;
@@ -118,8 +123,14 @@ struct EditorState : LineSource {
   };
   Boundaries AroundColumn(std::uint64_t line, Column column);
 
+  // The column where `stop` (a word stop of word_boundaries.h) puts a caret at `position`.
+  Column WordStop(TextPosition position, qsizetype (*stop)(const QString& text, qsizetype column));
+
   std::uint64_t Moved(std::uint64_t from, Motion motion);
   void Move(Motion motion, bool extend);
+  // Page Down (`down`) or Page Up: the view moves by the rows that fit whole, the caret keeps its
+  // height on screen; at either end the caret goes to the first or last row.
+  void MovePage(bool down, bool extend);
 
   // The previous code point: Backspace takes accents off one at a time, as the toolkit's boxes.
   std::uint64_t PreviousCodePoint(std::uint64_t from) const;

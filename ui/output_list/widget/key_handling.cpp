@@ -74,7 +74,8 @@ void HandleKey(EditorState& state, const TMemo& memo, QKeyEvent* event) {
              event == QKeySequence::InsertLineSeparator ||
              ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))) {
-    state.ReplaceSelection("\n", true);
+    // A line break is a step of its own: undo takes back the typing after it, then the break.
+    state.ReplaceSelection("\n", false);
   } else {
     for (const MotionKeys& keys : kMotionKeys) {
       if (event == keys.move || event == keys.select) {
@@ -87,7 +88,8 @@ void HandleKey(EditorState& state, const TMemo& memo, QKeyEvent* event) {
       event->ignore();
       return;
     }
-    state.ReplaceSelection(event->text().toStdString(), true);
+    // Typing over a selection is a step of its own, as in the toolkit's edit boxes.
+    state.ReplaceSelection(event->text().toStdString(), !state.HasSelection());
   }
   event->accept();
 }

@@ -21,12 +21,14 @@
 #include <utility>
 
 #include "ui/output_list/widget/clipboard.h"
+#include "ui/output_list/widget/drag_and_drop.h"
 #include "ui/output_list/widget/editor_state.h"
 #include "ui/output_list/widget/fallback_reports.h"
 #include "ui/output_list/widget/input_method.h"
 #include "ui/output_list/widget/key_handling.h"
 #include "ui/output_list/widget/memo_accessible.h"
 #include "ui/output_list/widget/memo_paint.h"
+#include "ui/output_list/widget/mouse_selection.h"
 
 using output_list::FromUtf8;
 using output_list::Motion;
@@ -52,9 +54,14 @@ struct TMemo::View : output_list::EditorState {
   QBasicTimer blinkTimer;
   bool caretOn = true;
   bool mouseSelecting = false;
+  output_list::MouseSelection mouseSelection;
+  // A press in the selection may start a drag of it, once the pointer moves far enough.
+  bool mightStartDrag = false;
+  QPointF pressPoint;
   QBasicTimer autoScrollTimer;
   QPointF lastMousePoint;
-  int wheelRemainder = 0;
+  // Rows the wheel turned short of a whole one.
+  qreal wheelRows = 0;
   // A press soon after a double click, near it, selects the whole line.
   QBasicTimer tripleClickTimer;
   QPointF tripleClickPoint;
@@ -90,6 +97,17 @@ struct TMemo::View : output_list::EditorState {
     return OffsetOf(layout.PositionAt(point - Origin()));
   }
 
+  // Whether `point` is on the selected text itself, not beside a row's end.
+  bool OnSelectedText(QPointF point) {
+    if (!HasSelection()) return false;
+    const QPointF inArea = point - Origin();
+    const TextPosition position = layout.PositionAt(inArea);
+    const std::uint64_t offset = OffsetOf(position);
+    if (offset < SelectionBegin() || offset > SelectionEnd()) return false;
+    const output_list::RowIndex row = layout.RowOf(position);
+    return inArea.x() <= layout.Layout(row.line).RowWidth(row.row);
+  }
+
   void DragTo(QPointF point);
 };
 
@@ -102,8 +120,7 @@ void TMemo::View::DragTo(QPointF point) {
     autoScrollTimer.stop();
   }
   const QPointF inside(point.x(), std::clamp<qreal>(point.y(), area.top(), area.bottom()));
-  caret = OffsetAtWidgetPoint(inside);
-  CaretMoved(false);
+  mouseSelection.ExtendTo(*this, OffsetAtWidgetPoint(inside), inside.x() - Origin().x());
 }
 
 TMemo::TMemo(QWidget* parent, const QString& name, const QRect& bounds, EventGuard& guard,
@@ -116,6 +133,7 @@ TMemo::TMemo(QWidget* parent, const QString& name, const QRect& bounds, EventGua
   setAttribute(Qt::WA_InputMethodEnabled);
   setInputMethodHints(Qt::ImhMultiLine);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setAcceptDrops(true);
   setCursor(Qt::IBeamCursor);
   view_->layout.SetFont(font());
   const QRect area = view_->TextArea();
@@ -165,7 +183,6 @@ std::uint64_t TMemo::AnchorOffset() const {
 void TMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   view_->anchor = std::min(anchor, view_->store.Size());
   view_->caret = std::min(caret, view_->store.Size());
-  view_->history.CloseStep();
   view_->CaretMoved();
 }
 
@@ -311,25 +328,21 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
     // A click ends the composing first: the input method commits what it holds.
     if (!view.preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const std::uint64_t offset = view.OffsetAtWidgetPoint(event->position());
-    if (event->button() == Qt::LeftButton && view.tripleClickTimer.isActive() &&
+    if (event->button() != Qt::LeftButton) return;
+    view.mouseSelecting = true;
+    if (view.tripleClickTimer.isActive() &&
         (event->position() - view.tripleClickPoint).manhattanLength() <
             QApplication::startDragDistance()) {
       view.tripleClickTimer.stop();
-      // The line with its break, as the toolkit's edit boxes select it.
-      const std::uint64_t line = view.store.LineOf(offset);
-      view.anchor = view.store.LineStart(line);
-      view.caret = line + 1 < view.store.LineCount() ? view.store.LineStart(line + 1)
-                                                     : view.store.LineEnd(line);
-      view.history.CloseStep();
-      view.CaretMoved();
-      output_list::OfferPrimarySelection(view, *this);
-    } else if (event->button() == Qt::LeftButton) {
-      view.mouseSelecting = true;
-      view.preferredX = std::numeric_limits<qreal>::quiet_NaN();
-      view.caret = offset;
-      if (!(event->modifiers() & Qt::ShiftModifier)) view.anchor = offset;
-      view.history.CloseStep();
-      view.CaretMoved();
+      view.mouseSelection.TripleClicked(view, offset);
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+      view.mouseSelection.ExtendTo(view, offset, event->position().x() - view.Origin().x());
+    } else if (view.OnSelectedText(event->position())) {
+      // The selection stays: this may be the start of a drag of it.
+      view.mightStartDrag = true;
+      view.pressPoint = event->position();
+    } else {
+      view.mouseSelection.Pressed(view, offset);
     }
   });
   event->accept();
@@ -337,9 +350,19 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
   view_->guard.HandleEvent([&] {
-    if (view_->mouseSelecting && (event->buttons() & Qt::LeftButton)) {
-      view_->DragTo(event->position());
+    View& view = *view_;
+    if (!view.mouseSelecting || !(event->buttons() & Qt::LeftButton)) return;
+    if (view.mightStartDrag) {
+      if ((event->position() - view.pressPoint).manhattanLength() <
+          QApplication::startDragDistance()) {
+        return;
+      }
+      view.mightStartDrag = false;
+      view.mouseSelecting = false;
+      output_list::DragSelection(view, *this);
+      return;
     }
+    view.DragTo(event->position());
   });
   event->accept();
 }
@@ -351,15 +374,20 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
     // edit boxes do.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
       view.caret = view.anchor = view.OffsetAtWidgetPoint(event->position());
-      view.history.CloseStep();
       output_list::Paste(view, *this, QClipboard::Selection);
       view.CaretMoved();
       return;
     }
     if (event->button() != Qt::LeftButton) return;
-    view_->mouseSelecting = false;
-    view_->autoScrollTimer.stop();
-    output_list::OfferPrimarySelection(*view_, *this);
+    view.mouseSelecting = false;
+    view.autoScrollTimer.stop();
+    if (view.mightStartDrag) {
+      // A click in the selection that dragged nothing puts the caret there.
+      view.mightStartDrag = false;
+      view.mouseSelection.Pressed(view, view.OffsetAtWidgetPoint(event->position()));
+      return;
+    }
+    output_list::OfferPrimarySelection(view, *this);
   });
   event->accept();
 }
@@ -367,11 +395,33 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   view_->guard.HandleEvent([&] {
     if (event->button() != Qt::LeftButton) return;
-    view_->SelectWordAt(view_->OffsetAtWidgetPoint(event->position()));
+    view_->mouseSelecting = true;
+    view_->mightStartDrag = false;
+    view_->mouseSelection.DoubleClicked(*view_, view_->OffsetAtWidgetPoint(event->position()));
     view_->tripleClickPoint = event->position();
     view_->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
   });
   event->accept();
+}
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) {
+  view_->guard.HandleEvent([&] { output_list::DragEntered(*view_, event); });
+}
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) {
+  view_->guard.HandleEvent([&] {
+    output_list::DraggedOver(*view_, event, view_->OffsetAtWidgetPoint(event->position()));
+  });
+}
+
+void TMemo::dragLeaveEvent(QDragLeaveEvent* event) {
+  view_->guard.HandleEvent([&] { output_list::DragLeft(*view_, event); });
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+  view_->guard.HandleEvent([&] {
+    output_list::Dropped(*view_, *this, event, view_->OffsetAtWidgetPoint(event->position()));
+  });
 }
 
 void TMemo::wheelEvent(QWheelEvent* event) {
@@ -379,11 +429,16 @@ void TMemo::wheelEvent(QWheelEvent* event) {
   int steps = 0;
   view_->guard.HandleEvent([&] {
     View& view = *view_;
-    view.wheelRemainder += event->angleDelta().y();
-    steps = view.wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
-    view.wheelRemainder -= steps * QWheelEvent::DefaultDeltasPerStep;
-    moved = steps != 0 &&
-            view.layout.ScrollRows(-std::int64_t{steps} * QApplication::wheelScrollLines());
+    // A notch scrolls the rows the desktop asks for, or a page with Ctrl or Shift held, as the
+    // toolkit's scroll bars do; parts of a notch add up.
+    const bool byPage = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const int rowsPerNotch =
+        byPage ? view.layout.WholeRowsShown() : QApplication::wheelScrollLines();
+    constexpr qreal kDeltaOfANotch = QWheelEvent::DefaultDeltasPerStep;
+    view.wheelRows += event->angleDelta().y() / kDeltaOfANotch * rowsPerNotch;
+    steps = static_cast<int>(view.wheelRows);
+    view.wheelRows -= steps;
+    moved = steps != 0 && view.layout.ScrollRows(-std::int64_t{steps});
     if (moved) update();
   });
   // At either end the wheel goes on to the window, which may scroll.

@@ -96,8 +96,8 @@ class TMemo : public QWidget {
   void Cut();
   void Paste();
   // The selection as the clipboard's data, made text only when someone reads it (as the primary
-  // selection offers it); the caller owns it. Reading it beyond the capacity gives no text and
-  // reports "Out of memory." once the toolkit's handling has returned.
+  // selection offers it); the caller owns it. Read beyond the capacity it gives no text, quietly:
+  // the reader is mostly another program, and the user did nothing here.
   QMimeData* SelectionMimeData() const;
   void SelectAll();
   void DeleteSelection();
@@ -128,6 +128,10 @@ class TMemo : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

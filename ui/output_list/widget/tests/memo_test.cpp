@@ -314,8 +314,9 @@ class MemoTest : public QObject {
                                                    << "x" << 0;
     QTest::newRow("ctrl backspace takes the word before") << "one two" << 7 << "{Ctrl+Backspace}"
                                                           << "one " << 4;
-    QTest::newRow("ctrl delete takes the word after") << "one two" << 0 << "{Ctrl+Delete}"
-                                                      << " two" << 0;
+    QTest::newRow("ctrl delete takes the word and the blanks after")
+        << "one two" << 0 << "{Ctrl+Delete}"
+        << "two" << 0;
     QTest::newRow("typing replaces the selection") << "hello" << 5 << "{Shift+Home}x"
                                                    << "x" << 1;
     QTest::newRow("backspace takes the selection")
@@ -538,8 +539,9 @@ class MemoTest : public QObject {
     const std::uint64_t page =
         std::uint64_t((memo_->height() - 10) / memo_->CharacterRect(0).height());
     Press(memo_, "{PgDown}");
+    // The caret keeps its height on screen, where the margin above the first row has gone.
     const std::uint64_t line = memo_->Store().LineOf(memo_->CaretOffset());
-    QCOMPARE(line, page);
+    QCOMPARE(line, page + 1);
     QVERIFY(!memo_->CharacterRect(memo_->CaretOffset()).isEmpty());
     QCOMPARE(memo_->FirstLineShown(), page);
     Press(memo_, "{PgUp}");
@@ -844,9 +846,9 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->Store().Size(), copied.size() * kPastes);
   }
 
-  // Another program reading a copy that cannot be made text gets none, and the user learns why
-  // once the toolkit's handling has returned.
-  void readingACopyBeyondTheCapacityIsReported() {
+  // Another program reading a selection that cannot be made text gets none, and since the user
+  // did nothing here, no box opens and nothing changes.
+  void readingACopyBeyondTheCapacityIsRefusedQuietly() {
     MakeMemo(3000);
     const auto run = std::make_shared<const engine::SeriesRun>(
         std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 1000);
@@ -854,11 +856,14 @@ class MemoTest : public QObject {
     memo_->SelectAll();
     const std::unique_ptr<QMimeData> data(memo_->SelectionMimeData());
     QVERIFY(data->hasText());
+    const std::uint64_t caret = memo_->CaretOffset();
     QCOMPARE(data->data("text/plain").size(), 0);
+    // A report would be shown once the toolkit's handling returns: none comes.
+    QTest::qWait(100);
     QVERIFY(boxes_->empty());
-    QTRY_COMPARE(boxes_->size(), std::size_t{1});
-    QCOMPARE(boxes_->front().text, QString("Out of memory."));
     QCOMPARE(memo_->Store().LineCount(), std::uint64_t{1001});
+    QCOMPARE(memo_->CaretOffset(), caret);
+    QCOMPARE(memo_->AnchorOffset(), std::uint64_t{0});
   }
 
   // A run whose line is longer than the capacity is stored and shown: laying a line out reads

@@ -1,0 +1,90 @@
+#include "ui/output_list/widget/drag_and_drop.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "ui/output_list/widget/clipboard.h"
+#include "ui/output_list/widget/editor_state.h"
+#include "ui/output_list/widget/memo.h"
+
+namespace output_list {
+namespace {
+
+bool Takes(const QMimeData* data) {
+  return data && data->hasText();
+}
+
+// Moves [begin, end) to `to` as one edit: the stretch between them and the moved text make one
+// replacement, so that one undo puts both back.
+void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
+  const TextStore& store = state.store;
+  if (to >= begin && to <= end) {
+    // Dropped onto itself: the text stays, the caret goes after it.
+    state.MoveCaret(end, false);
+    return;
+  }
+  const std::uint64_t size = end - begin;
+  if (to > end) {
+    TextSlice moved = store.Copy(end, to);
+    moved.Append(store.Copy(begin, end));
+    state.Replace(begin, to, moved);
+  } else {
+    TextSlice moved = store.Copy(begin, end);
+    moved.Append(store.Copy(to, begin));
+    state.Replace(to, end, moved);
+    state.MoveCaret(to + size, false);
+  }
+}
+
+}  // namespace
+
+void DragSelection(EditorState& state, TMemo& memo) {
+  if (!state.HasSelection()) return;
+  const std::uint64_t begin = state.SelectionBegin();
+  const std::uint64_t end = state.SelectionEnd();
+  auto* drag = new QDrag(&memo);
+  drag->setMimeData(SelectionMimeData(state, memo));
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  // A drop here moved the text itself; a move elsewhere leaves the selection to take out.
+  if (action == Qt::MoveAction && drag->target() != &memo && state.SelectionBegin() == begin &&
+      state.SelectionEnd() == end) {
+    state.ReplaceSelection({}, false);
+  }
+}
+
+void DragEntered(EditorState&, QDragEnterEvent* event) {
+  if (Takes(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DraggedOver(EditorState&, QDragMoveEvent* event, std::uint64_t) {
+  if (Takes(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void DragLeft(EditorState&, QDragLeaveEvent* event) {
+  event->accept();
+}
+
+void Dropped(EditorState& state, const TMemo& memo, QDropEvent* event, std::uint64_t offset) {
+  if (!Takes(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  if (event->source() == &memo && event->dropAction() == Qt::MoveAction && state.HasSelection()) {
+    MoveText(state, state.SelectionBegin(), state.SelectionEnd(), offset);
+    return;
+  }
+  state.MoveCaret(offset, false);
+  InsertMimeData(state, memo, event->mimeData());
+}
+
+}  // namespace output_list
