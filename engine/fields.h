@@ -38,10 +38,6 @@ class Fields {
   // appended: all of them, unless the user cancelled part way. Asked only when the fields hold
   // still.
   virtual Integer AppendRun(const std::shared_ptr<const SeriesRun>& run);
-
-  // Asked after every line appended one by one: true ends the series output there, quietly,
-  // keeping every line and stored text made so far.
-  virtual bool OutputCancelled() { return false; }
 };
 
 }  // namespace engine

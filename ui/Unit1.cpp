@@ -104,10 +104,10 @@ void TForm1::Button2Click(QObject*) {
 void TForm1::Button4Click(QObject*) {
   // Input to the windows stays blocked until the output ends; one that takes long shows its
   // progress and can be cancelled.
-  const LongRun longRun;
+  LongRun longRun;
   // The whole output is one undo step. Lines appended before a failure stay, and the failure
   // goes on to the application's error box.
-  fields_.BeginAppends();
+  fields_.BeginAppends(longRun);
   try {
     engine::OutputSeries(MainTemplateRow, fields_);
   } catch (...) {

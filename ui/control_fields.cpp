@@ -1,6 +1,5 @@
 #include "ui/control_fields.h"
 
-#include "engine/integer_text.h"
 #include "engine/series_run.h"
 #include "ui/Unit2.h"
 #include "ui/long_run.h"
@@ -8,10 +7,6 @@
 #include "ui/toolkit/controls.h"
 
 namespace {
-
-// The progress of lines made one by one is looked at this often: seldom enough to cost nothing
-// next to making the lines, often enough to answer a cancel at once.
-constexpr int kLinesPerProgressCheck = 4096;
 
 // A series whose lengths must be read is read this many lines at a time between two looks at
 // the progress: a few milliseconds of work.
@@ -23,52 +18,29 @@ engine::Text TextOf(const QLineEdit* field) {
 
 }  // namespace
 
-FieldTextMirror::~FieldTextMirror() {
-  QObject::disconnect(connection_);
-}
-
-void FieldTextMirror::Watch(QLineEdit* field) {
-  QObject::disconnect(connection_);
-  field_ = field;
-  stale_ = true;
-  if (!field) return;
-  // The notification only marks the copy stale: it allocates nothing, so it cannot fail.
-  connection_ = QObject::connect(field, &QLineEdit::textChanged, field,
-                                 [this](const QString&) noexcept { stale_ = true; });
-}
-
-const std::string& FieldTextMirror::Text() const {
-  if (stale_) {
-    text_ = field_ ? field_->text().toStdString() : std::string();
-    stale_ = false;
-  }
-  return text_;
-}
-
 ControlFields::ControlFields(const std::array<TEdit*, engine::kCellCount>& cells, TEdit* startField,
                              TEdit* operatorField, TEdit* stepField, TMemo* outputList)
-    : cells_(cells), startField_(startField), outputList_(outputList) {
-  start_.Watch(startField);
-  operator_.Watch(operatorField);
-  step_.Watch(stepField);
-}
+    : cells_(cells),
+      startField_(startField),
+      operatorField_(operatorField),
+      stepField_(stepField),
+      outputList_(outputList) {}
 
 engine::Text ControlFields::CellText(int cell) const {
   return TextOf(cells_.at(cell - 1));
 }
 engine::Text ControlFields::StartText() const {
-  return start_.Text();
+  return TextOf(startField_);
 }
 engine::Text ControlFields::OperatorText() const {
-  return operator_.Text();
+  return TextOf(operatorField_);
 }
 engine::Text ControlFields::StepText() const {
-  return step_.Text();
+  return TextOf(stepField_);
 }
 engine::Text ControlFields::CountText() const {
   // The line-count window may be made after the main window, and made again.
-  if (count_.Field() != Form2->Edit1) count_.Watch(Form2->Edit1);
-  return count_.Text();
+  return TextOf(Form2->Edit1);
 }
 
 void ControlFields::SetStartText(std::string_view text) {
@@ -79,43 +51,30 @@ void ControlFields::SetStartText(std::string_view text) {
 
 void ControlFields::AppendLine(std::string_view line) {
   outputList_->AppendLine(line);
-  ++linesAppended_;
 }
 
-void ControlFields::BeginAppends() {
-  linesAppended_ = 0;
-  linesUntilProgress_ = kLinesPerProgressCheck;
+void ControlFields::BeginAppends(LongRun& progress) {
+  progress_ = &progress;
   outputList_->BeginAppends();
 }
 
 void ControlFields::EndAppends() {
+  progress_ = nullptr;
   outputList_->EndAppends();
-}
-
-bool ControlFields::OutputCancelled() {
-  if (--linesUntilProgress_ > 0) return false;
-  linesUntilProgress_ = kLinesPerProgressCheck;
-  LongRun* longRun = LongRun::Active();
-  if (!longRun) return false;
-  // The count was converted before the first line and cannot have changed since.
-  return longRun->Update(linesAppended_, engine::TextToInteger(CountText()));
 }
 
 engine::Integer ControlFields::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
   std::shared_ptr<const engine::SeriesRun> handedOver = run;
-  if (run->LengthsNeedReading()) {
-    LongRun* longRun = LongRun::Active();
-    while (run->LengthsKnown() < run->Count()) {
-      const engine::Integer known = run->PrepareLengths(kLengthsPerSlice);
-      if (longRun && longRun->Update(known, run->Count())) {
-        // Only lines whose lengths are known are handed over: the rest would be read by the
-        // store itself, which is what the user asked to stop.
-        handedOver = run->FirstLines(run->LengthsKnown());
-        break;
-      }
+  // Only a series whose lengths must be read takes long; every other one knows them all.
+  while (run->LengthsKnown() < run->Count()) {
+    const engine::Integer known = run->PrepareLengths(kLengthsPerSlice);
+    if (known < run->Count() && progress_->Update(known, run->Count())) {
+      // Only lines whose lengths are known are handed over: the rest would be read by the
+      // store itself, which is what the user asked to stop.
+      handedOver = run->FirstLines(known);
+      break;
     }
   }
   outputList_->AppendRun(handedOver);
-  linesAppended_ += handedOver->Count();
   return handedOver->Count();
 }
