@@ -196,12 +196,14 @@ void PartA() {
   // Ten million stored lines, pasted as a user would paste them from another program.
   std::printf("(c) latency at the end of a 10M-line memo (stored lines)\n");
   NewWindows();
-  QApplication::clipboard()->setText(QString::fromStdString(EngineText(10000000LL)));
-  Form1->Memo1->setFocus();
   const double before = ResidentBytes();
+  QApplication::clipboard()->setText(QString::fromStdString(EngineText(10000000LL)));
+  malloc_trim(0);
+  Form1->Memo1->setFocus();
   const double paste =
       UntilPainted([] { QTest::keyClick(Form1->Memo1, Qt::Key_V, Qt::ControlModifier); });
   QApplication::clipboard()->clear();
+  malloc_trim(0);
   const output_list::TextStore& store = Form1->Memo1->Store();
   std::printf("    paste of %llu bytes       %8.2f ms, stored %.2f B/ln, growth %.2f B/ln\n",
               static_cast<unsigned long long>(store.Size()), paste,
