@@ -2,13 +2,15 @@
 // worked example (ITEM, 5, -A; cell 2; "+"; step 3): the time from the click on "輸出" until
 // the event loop is idle and the memo has painted, against the engine's own time for the same
 // series into memory; the memo's bytes per line and the process's memory growth; runs of up to
-// 2147483647 lines; the latency of keys at the end of large memos; and every operator at the
+// 2147483647 lines; the latency of keys at the end of large memos, one of them ten million
+// stored lines pasted; and every operator at the
 // largest count, which must end (completed, cancelled or "Out of memory.") and never crash.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -23,7 +25,6 @@
 #include "engine/series_output.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/long_run.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/error_box.h"
@@ -151,9 +152,8 @@ struct WindowFigures {
   std::uint64_t textBytes = 0;
 };
 
-WindowFigures WindowOutput(long long count, bool runs) {
+WindowFigures WindowOutput(long long count) {
   NewWindows();
-  Form1->FieldBinding().SetHandsOverRuns(runs);
   EnterSeries("+", "3", QString::number(count));
   const double before = ResidentBytes();
   WindowFigures figures;
@@ -166,36 +166,57 @@ WindowFigures WindowOutput(long long count, bool runs) {
   return figures;
 }
 
+// The engine's text of the worked example in the output list's line breaks.
+std::string EngineText(long long count) {
+  engine::MemoryFields fields;
+  engine::TemplateRow row;
+  EnterWorkedExample(fields, row, std::to_string(count));
+  engine::OutputSeries(row, fields);
+  std::string text;
+  text.reserve(fields.output.size());
+  for (const char byte : fields.output) {
+    if (byte != '\r') text += byte;
+  }
+  return text;
+}
+
 void PartA() {
   std::printf("(a) window against engine, worked example\n");
-  std::printf("%12s %-13s %10s %10s %7s %12s %12s %12s\n", "lines", "path", "window ms",
-              "engine ms", "ratio", "stored B/ln", "text B/ln", "growth B/ln");
+  std::printf("%12s %10s %10s %9s %12s %12s %12s\n", "lines", "window ms", "engine ms", "ratio",
+              "stored B/ln", "text B/ln", "growth B/ln");
   for (const long long count : {1000000LL, 10000000LL}) {
     const double engine = EngineMilliseconds(count);
-    for (const bool runs : {true, false}) {
-      const WindowFigures window = WindowOutput(count, runs);
-      const double lines = static_cast<double>(count);
-      std::printf("%12lld %-13s %10.1f %10.1f %7.2f %12.2f %12.2f %12.2f\n", count,
-                  runs ? "run" : "line by line", window.milliseconds, engine,
-                  window.milliseconds / engine, window.storedBytesPerLine,
-                  static_cast<double>(window.textBytes) / lines, window.growthBytes / lines);
-      std::fflush(stdout);
-    }
-    if (count == 10000000LL) {
-      // The memo of the line-by-line path holds ten million stored lines now.
-      std::printf("(c) latency at the end of the 10M-line memo (stored lines)\n");
-      Form1->Memo1->setFocus();
-      KeyLatency(Qt::Key_Home, Qt::ControlModifier);
-      std::printf("    Ctrl+End                 %8.2f ms\n",
-                  KeyLatency(Qt::Key_End, Qt::ControlModifier));
-      std::printf("    one typed character      %8.2f ms\n", TypeLatency('x'));
-      std::printf("    select all + copy        %8.2f ms\n", UntilPainted([] {
-                    QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
-                    QTest::keyClick(Form1->Memo1, Qt::Key_C, Qt::ControlModifier);
-                  }));
-      std::fflush(stdout);
-    }
+    const WindowFigures window = WindowOutput(count);
+    const double lines = static_cast<double>(count);
+    std::printf("%12lld %10.1f %10.1f %9.4f %12.2f %12.2f %12.2f\n", count, window.milliseconds,
+                engine, window.milliseconds / engine, window.storedBytesPerLine,
+                static_cast<double>(window.textBytes) / lines, window.growthBytes / lines);
+    std::fflush(stdout);
   }
+  // Ten million stored lines, pasted as a user would paste them from another program.
+  std::printf("(c) latency at the end of a 10M-line memo (stored lines)\n");
+  NewWindows();
+  const double before = ResidentBytes();
+  QApplication::clipboard()->setText(QString::fromStdString(EngineText(10000000LL)));
+  malloc_trim(0);
+  Form1->Memo1->setFocus();
+  const double paste =
+      UntilPainted([] { QTest::keyClick(Form1->Memo1, Qt::Key_V, Qt::ControlModifier); });
+  QApplication::clipboard()->clear();
+  malloc_trim(0);
+  const output_list::TextStore& store = Form1->Memo1->Store();
+  std::printf("    paste of %llu bytes       %8.2f ms, stored %.2f B/ln, growth %.2f B/ln\n",
+              static_cast<unsigned long long>(store.Size()), paste,
+              static_cast<double>(store.StoredBytes()) / 1e7, (ResidentBytes() - before) / 1e7);
+  KeyLatency(Qt::Key_Home, Qt::ControlModifier);
+  std::printf("    Ctrl+End                 %8.2f ms\n",
+              KeyLatency(Qt::Key_End, Qt::ControlModifier));
+  std::printf("    one typed character      %8.2f ms\n", TypeLatency('x'));
+  std::printf("    select all + copy        %8.2f ms\n", UntilPainted([] {
+                QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(Form1->Memo1, Qt::Key_C, Qt::ControlModifier);
+              }));
+  std::fflush(stdout);
 }
 
 void PartB() {
@@ -231,27 +252,28 @@ void PartD() {
   const struct {
     const char* op;
     const char* step;
-    bool runs;
-  } series[] = {{"+", "3", true},  {"-", "7", true},  {"*", "3", true},
-                {"*", "-7", true}, {"*", "2", true},  {"*", "-1", true},
-                {"/", "2", true},  {"/", "-1", true}, {"+", "3", false}};
-  for (const auto& [op, step, runs] : series) {
+  } series[] = {{"+", "3"}, {"-", "7"},  {"*", "3"}, {"*", "-7"},
+                {"*", "2"}, {"*", "-1"}, {"/", "2"}, {"/", "-1"}};
+  for (const auto& [op, step] : series) {
     NewWindows();
     presenter->texts.clear();
-    Form1->FieldBinding().SetHandsOverRuns(runs);
     EnterSeries(op, step, "2147483647");
     // A run still going after a minute is cancelled, as a user would.
     QTimer cancel;
     cancel.setSingleShot(true);
     QObject::connect(&cancel, &QTimer::timeout, [] {
-      if (LongRun* run = LongRun::Active()) run->RequestCancel();
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "progressWindow" && window->isVisible()) {
+          window->findChild<QPushButton*>("cancelButton")->click();
+        }
+      }
     });
     cancel.start(60000);
     const double before = ResidentBytes();
     const double milliseconds = ClickOutput();
     const std::uint64_t lines = Form1->Memo1->Store().LineCount() - 1;
-    std::printf("    \"%s\" %-3s %-12s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
-                runs ? "run" : "line by line", milliseconds, static_cast<unsigned long long>(lines),
+    std::printf("    \"%s\" %-3s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
+                milliseconds, static_cast<unsigned long long>(lines),
                 Mebibytes(ResidentBytes() - before),
                 presenter->texts.empty() ? "no error box"
                                          : qPrintable("error box: " + presenter->texts.front()));
@@ -273,9 +295,9 @@ int main(int argc, char** argv) {
   if (parts.find('b') != std::string::npos) PartB();
   if (parts.find('d') != std::string::npos) PartD();
   std::printf(
-      "goals: at 10M lines the window at most 1.5x the engine and at most the text's bytes"
-      " + 16 B a line; runs under 50 ms and 1 MB (an odd \"*\" run, whose lengths are read, under"
-      " 500 ms); each latency under 16 ms\n");
+      "goals: at 10M lines the window at most 1.5x the engine; a pasted 10M-line memo at most"
+      " the text's bytes + 16 B a line; runs under 50 ms and 1 MB (an odd \"*\" run, whose"
+      " lengths are read, under 500 ms); each latency under 16 ms\n");
   application.DestroyForms();
   return 0;
 }

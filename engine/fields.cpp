@@ -9,12 +9,10 @@ namespace engine {
 Integer Fields::AppendRun(const std::shared_ptr<const SeriesRun>& run) {
   // One buffer serves every line, so that a line costs no allocation once it has grown.
   Text line;
-  for (Integer appended = 0; appended < run->Count();) {
+  for (Integer appended = 0; appended < run->Count(); ++appended) {
     line.clear();
     run->AppendLineTo(line, appended);
     AppendLine(line);
-    ++appended;
-    if (OutputCancelled()) return appended;
   }
   return run->Count();
 }

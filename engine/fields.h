@@ -43,10 +43,6 @@ class Fields {
   // is handed over as a run (see SeriesRun::LengthsMustBeRead): `linesRead` of `count`. True
   // hands over only the lines read so far, at least one slice of them.
   virtual bool LengthReadingCancelled(Integer /*linesRead*/, Integer /*count*/) { return false; }
-
-  // Asked after every line appended one by one: true ends the series output there, quietly,
-  // keeping every line and stored text made so far.
-  virtual bool OutputCancelled() { return false; }
 };
 
 }  // namespace engine

@@ -126,7 +126,6 @@ void RunOperatorBlock(SeriesOperator op, TemplateRow& row, Fields& fields) {
     for (int cell : shape.FlaggedCells()) row.ReplaceMemorizedText(cell, value);
     shape.Build(line, value);
     fields.AppendLine(line);
-    if (fields.OutputCancelled()) return;
     current = ApplySeriesOperator(op, current, stepConversion(fields.StepText()));
     count = countConversion(fields.CountText());
   }

@@ -111,10 +111,10 @@ void TForm1::Button2Click(QObject*) {
 void TForm1::Button4Click(QObject*) {
   // Input to the windows stays blocked until the output ends; one that takes long shows its
   // progress and can be cancelled.
-  const LongRun longRun;
+  LongRun longRun;
   // The whole output is one undo step. Lines appended before a failure stay, and the failure
   // goes on to the application's error box.
-  const TMemo::AppendGroup appends = fields_.BeginOutput();
+  const TMemo::AppendGroup appends = fields_.BeginOutput(longRun);
   engine::OutputSeries(MainTemplateRow, fields_);
 }
 

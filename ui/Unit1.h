@@ -68,8 +68,6 @@ class TForm1 : public TForm {
 
   // The edit box of cell 1 to 18.
   TEdit* Cell(int cell) const { return cells_.at(cell - 1); }
-  // The field interface on the controls, for benchmarks and tests that measure its paths.
-  ControlFields& FieldBinding() { return fields_; }
 
  private:
   void SelectCell(int cell);

@@ -2,7 +2,6 @@
 // and the output list of the main window, and the count field of the line-count window.
 #pragma once
 
-#include <QMetaObject>
 #include <QPointer>
 #include <array>
 #include <memory>
@@ -11,30 +10,8 @@
 #include "engine/fields.h"
 #include "ui/output_list/widget/memo.h"
 
-class QLineEdit;
+class LongRun;
 class TEdit;
-
-// A UTF-8 copy of an edit box's text, renewed at the first read after the box's change
-// notification: reads made while the text stays the same convert nothing, and every read still
-// gives exactly what the box holds.
-class FieldTextMirror {
- public:
-  FieldTextMirror() = default;
-  ~FieldTextMirror();
-  FieldTextMirror(const FieldTextMirror&) = delete;
-  FieldTextMirror& operator=(const FieldTextMirror&) = delete;
-
-  // Follows `field` from now on; a box that is gone follows nothing.
-  void Watch(QLineEdit* field);
-  const QLineEdit* Field() const { return field_.data(); }
-  const std::string& Text() const;
-
- private:
-  QPointer<QLineEdit> field_;
-  QMetaObject::Connection connection_;
-  mutable std::string text_;
-  mutable bool stale_ = true;
-};
 
 class ControlFields : public engine::Fields {
  public:
@@ -52,30 +29,23 @@ class ControlFields : public engine::Fields {
 
   void AppendLine(std::string_view line) override;
 
-  // Input to the windows is blocked while series output runs (see ui/long_run.h), so nothing
-  // can change a field meanwhile.
-  bool HoldsStillDuringOutput() const override { return handsOverRuns_; }
+  // Input to the windows is held while series output runs (see ui/long_run.h), so nothing can
+  // change a field meanwhile: the series is handed to the output list as its rule.
+  bool HoldsStillDuringOutput() const override { return true; }
   engine::Integer AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) override;
   bool LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) override;
-  bool OutputCancelled() override;
 
   // Starts a series output: the appends while the group lives make one undo step of the output
-  // list.
-  [[nodiscard]] TMemo::AppendGroup BeginOutput();
-
-  // Off, series output makes the lines one by one even in the window, as with fields that may
-  // change: for measuring that path against the runs.
-  void SetHandsOverRuns(bool handsOverRuns) { handsOverRuns_ = handsOverRuns; }
+  // list, and a series whose line lengths must be read reports its progress to `progress`
+  // meanwhile, and stops when asked to.
+  [[nodiscard]] TMemo::AppendGroup BeginOutput(LongRun& progress);
 
  private:
   std::array<TEdit*, engine::kCellCount> cells_;
   TEdit* startField_;
+  TEdit* operatorField_;
+  TEdit* stepField_;
   TMemo* outputList_;
-  FieldTextMirror start_;
-  FieldTextMirror operator_;
-  FieldTextMirror step_;
-  mutable FieldTextMirror count_;
-  bool handsOverRuns_ = true;
-  std::int64_t linesAppended_ = 0;
-  int linesUntilProgress_ = 0;
+  // The run of the output in progress; it clears itself when the run ends.
+  QPointer<LongRun> progress_;
 };

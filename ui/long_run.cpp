@@ -17,8 +17,6 @@
 
 namespace {
 
-LongRun* activeRun = nullptr;
-
 // The events by which a user acts on a window; everything else (painting, timers, the session's
 // end request) goes on during a run.
 bool IsUserInput(QEvent::Type type) {
@@ -140,8 +138,7 @@ class TProgressWindow : public QWidget {
   QPushButton* cancel_;
 };
 
-LongRun::LongRun() : began_(Clock::now()), lastEvents_(began_), outer_(activeRun) {
-  activeRun = this;
+LongRun::LongRun() : began_(Clock::now()) {
   if (Application) inputHold_.emplace(*Application);
   activeWindow_ = QApplication::activeWindow();
   focusedControl_ = QApplication::focusWidget();
@@ -150,8 +147,7 @@ LongRun::LongRun() : began_(Clock::now()), lastEvents_(began_), outer_(activeRun
 
 LongRun::~LongRun() {
   QCoreApplication::instance()->removeEventFilter(this);
-  activeRun = outer_;
-  if (window_ && window_->isVisible()) {
+  if (ProgressShown()) {
     window_->hide();
     // The window that was active before the progress showed gets the activation back.
     if (activeWindow_) activeWindow_->activateWindow();
@@ -159,20 +155,21 @@ LongRun::~LongRun() {
   }
 }
 
-LongRun* LongRun::Active() {
-  return activeRun;
-}
-
-QWidget* LongRun::ProgressWindow() const {
-  return window_ && window_->isVisible() ? window_.get() : nullptr;
+bool LongRun::ProgressShown() const {
+  return window_ && window_->isVisible();
 }
 
 bool LongRun::Update(std::int64_t done, std::int64_t total) {
   const Clock::time_point now = Clock::now();
-  if (now - began_ < kQuietTime || now - lastEvents_ < kRepaintInterval) return cancelRequested_;
-  if (!window_) window_ = std::make_unique<TProgressWindow>(*this);
-  window_->Show(done, total);
-  // Input to the windows is dropped by the filter below, so only painting, the progress
+  const bool progressDue = now - began_ >= kQuietTime;
+  // The progress shows as soon as it is due; otherwise the windows wait for their next repaint.
+  const bool showsNow = progressDue && !ProgressShown();
+  if (!showsNow && lastEvents_ && now - *lastEvents_ < kRepaintInterval) return cancelRequested_;
+  if (progressDue) {
+    if (!window_) window_ = std::make_unique<TProgressWindow>(*this);
+    window_->Show(done, total);
+  }
+  // Input to the windows is dropped by the filter below, so only painting, timers, the progress
   // window's own input and the session's end request are taken here.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEvents_ = Clock::now();

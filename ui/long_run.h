@@ -12,14 +12,12 @@
 
 #include "ui/toolkit/application.h"
 
-class QLabel;
-class QProgressBar;
 class QWidget;
 
 class TProgressWindow;
 
-// The handler of a series output holds one for as long as the output runs; the field binding
-// reports its progress to the active one.
+// The handler of a series output holds one for as long as the output runs and hands it to the
+// field binding, which reports the output's progress to it.
 class LongRun : public QObject {
  public:
   LongRun();
@@ -27,19 +25,14 @@ class LongRun : public QObject {
   LongRun(const LongRun&) = delete;
   LongRun& operator=(const LongRun&) = delete;
 
-  // The run in progress, if any.
-  static LongRun* Active();
-
-  // `done` of `total` lines are made. Now and then this shows the progress and lets the windows
-  // repaint; true once the user has asked to stop (the cancel button, or a close request of the
-  // main window). Cheap enough to be asked every few thousand lines.
+  // `done` of `total` lines are made. The windows repaint from the first report on, every
+  // kRepaintInterval, and the progress shows once kQuietTime has passed; true once the user has
+  // asked to stop (the cancel button, or a close request of the main window). Cheap enough to be
+  // asked every few milliseconds.
   bool Update(std::int64_t done, std::int64_t total);
 
   bool CancelRequested() const { return cancelRequested_; }
   void RequestCancel() { cancelRequested_ = true; }
-
-  // The progress window, once it is shown (for tests).
-  QWidget* ProgressWindow() const;
 
   // How long a run goes before its progress shows, and how often the windows repaint.
   static constexpr std::chrono::milliseconds kQuietTime{500};
@@ -52,11 +45,11 @@ class LongRun : public QObject {
   using Clock = std::chrono::steady_clock;
 
   bool TakesInput(QObject* receiver) const;
+  bool ProgressShown() const;
 
   Clock::time_point began_;
-  Clock::time_point lastEvents_;
+  std::optional<Clock::time_point> lastEvents_;
   bool cancelRequested_ = false;
-  LongRun* outer_;
   // No handler starts and no control takes input while the run lives.
   std::optional<InputHold> inputHold_;
   QPointer<QWidget> activeWindow_;

@@ -65,31 +65,6 @@ TEST(OutOfMemory, MemorizeOfALongCell) {
   EXPECT_THROW(WithMemoryRunningOut(0, [&] { row.Memorize(fields); }), EOutOfMemory);
 }
 
-TEST(OutOfMemory, SeriesOutputKeepsTheLinesAppendedBeforeIt) {
-  MemoryFields fields;
-  fields.Cell(1) = kLong;
-  TemplateRow row;
-  row.Memorize(fields);
-  row.SelectCell(2, fields);
-  fields.start = "0";
-  fields.operatorText = "+";
-  fields.step = "1";
-  fields.count = "1000";
-  fields.output.reserve(3 * (kLong.size() + 16));
-
-  // Enough for the line buffer and the first reads, not for a thousand long lines.
-  try {
-    WithMemoryRunningOut(6, [&] { OutputSeries(row, fields); });
-    FAIL() << "memory did not run out";
-  } catch (const EOutOfMemory& error) {
-    EXPECT_EQ(error.Message(), "Out of memory");
-  }
-  const auto lines = fields.output.size() / (kLong.size() + 3);
-  EXPECT_GE(lines, 1u);
-  EXPECT_LT(lines, 1000u);
-  EXPECT_EQ(fields.output.substr(0, kLong.size() + 3), kLong + "1\r\n");
-}
-
 // Fields that hold still: the series is handed over as one run, which the interface's own
 // AppendRun turns into lines one by one.
 class HeldFields : public MemoryFields {
@@ -97,12 +72,21 @@ class HeldFields : public MemoryFields {
   bool HoldsStillDuringOutput() const override { return true; }
 };
 
-TEST(OutOfMemory, SeriesOutputHandedAsARunKeepsWholeLines) {
+template <class Fields>
+class SeriesOutputRunningOutOfMemory : public testing::Test {};
+
+using FieldKinds = testing::Types<MemoryFields, HeldFields>;
+TYPED_TEST_SUITE(SeriesOutputRunningOutOfMemory, FieldKinds);
+
+// Wherever memory runs out, from the first allocation to well into the lines, the output either
+// completes or fails as EOutOfMemory keeping the whole lines appended before it, in order; some
+// of those failures come after lines were appended.
+TYPED_TEST(SeriesOutputRunningOutOfMemory, KeepsTheWholeLinesAppendedBeforeIt) {
   const std::string lineBreak = "\r\n";
+  const std::string count = "1000";
   int failuresWithLinesKept = 0;
-  // From memory running out at once to enough for many lines: every outcome keeps whole lines.
   for (long allowed = 0; allowed < 40; ++allowed) {
-    HeldFields fields;
+    TypeParam fields;
     fields.Cell(1) = kLong;
     TemplateRow row;
     row.Memorize(fields);
@@ -110,19 +94,26 @@ TEST(OutOfMemory, SeriesOutputHandedAsARunKeepsWholeLines) {
     fields.start = "0";
     fields.operatorText = "+";
     fields.step = "1";
-    fields.count = "1000";
+    fields.count = count;
+    // Room for a few lines: the output's own growth then runs out of memory part way.
     fields.output.reserve(3 * (kLong.size() + 16));
+    bool failed = false;
     try {
       WithMemoryRunningOut(allowed, [&] { OutputSeries(row, fields); });
     } catch (const EOutOfMemory& error) {
       EXPECT_EQ(error.Message(), "Out of memory");
+      failed = true;
       if (!fields.output.empty()) ++failuresWithLinesKept;
     }
     std::string expected;
-    for (int line = 1; expected.size() < fields.output.size(); ++line) {
-      expected += kLong + std::to_string(line) + lineBreak;
+    int lines = 0;
+    while (expected.size() < fields.output.size()) {
+      expected += kLong + std::to_string(++lines) + lineBreak;
     }
     EXPECT_EQ(fields.output, expected) << allowed << " allocations allowed";
+    if (!failed) {
+      EXPECT_EQ(std::to_string(lines), count) << allowed << " allocations allowed";
+    }
   }
   EXPECT_GT(failuresWithLinesKept, 0);
 }

@@ -526,24 +526,20 @@ INSTANTIATE_TEST_SUITE_P(Series, LengthReadingOfARun,
                                          ReadingCase{"OneSlice", "40000", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Fields on which the user cancels once `cancelAfter` lines are appended.
-template <class Base>
-class CancellingFields : public Base {
+// Fields that hold still and take only the first `taken` lines of the run, as the windows do
+// when the user cancels the output while its lengths are read.
+class CancellingFields : public ObservedFields {
  public:
-  explicit CancellingFields(int cancelAfter) : cancelAfter_(cancelAfter) {}
-  int cancelsAsked = 0;
-  void AppendLine(std::string_view line) override {
-    Base::AppendLine(line);
-    ++appended_;
-  }
-  bool OutputCancelled() override {
-    ++cancelsAsked;
-    return appended_ >= cancelAfter_;
+  explicit CancellingFields(int taken) : taken_(taken) {}
+  bool HoldsStillDuringOutput() const override { return true; }
+  Integer AppendRun(const std::shared_ptr<const SeriesRun>& run) override {
+    const Integer taken = std::min<Integer>(taken_, run->Count());
+    for (Integer line = 0; line < taken; ++line) AppendLine(run->LineAt(line));
+    return taken;
   }
 
  private:
-  int cancelAfter_;
-  int appended_ = 0;
+  int taken_;
 };
 
 struct CancelCase {
@@ -554,7 +550,7 @@ struct CancelCase {
 
 class Cancel : public testing::TestWithParam<CancelCase> {};
 
-// Cancelling after k lines leaves what a count of k leaves, quietly, with or without a run.
+// Cancelling after k lines leaves what a count of k leaves, quietly.
 TEST_P(Cancel, KeepsTheLinesMadeAndTheLastValue) {
   const CancelCase& row = GetParam();
   OutputCase shortened = row.inputs;
@@ -563,15 +559,7 @@ TEST_P(Cancel, KeepsTheLinesMadeAndTheLastValue) {
   const Result expected = RunOutput(shortened, uncancelled);
   ASSERT_EQ(expected.failureClass, "");
 
-  CancellingFields<ObservedFields> stepped(row.cancelAfter);
-  // A step that turns invalid is never read once the output is cancelled.
-  stepped.afterAppend = [&](int line) {
-    if (line == row.cancelAfter) stepped.step = "oops";
-  };
-  EXPECT_EQ(RunOutput(row.inputs, stepped), expected);
-  EXPECT_EQ(stepped.cancelsAsked, std::min(row.cancelAfter, std::stoi(row.inputs.count)));
-
-  CancellingFields<HeldFieldsAppendingByDefault> held(row.cancelAfter);
+  CancellingFields held(row.cancelAfter);
   EXPECT_EQ(RunOutput(row.inputs, held), expected);
 }
 

@@ -1,5 +1,5 @@
-// The main window's field binding: the copies it reads the start, operator, step and count
-// fields from give exactly what the controls hold after every kind of change.
+// The main window's field binding: a series output reads the start, step and count fields as the
+// controls hold them after every kind of change, as the message of a text it cannot convert shows.
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -12,21 +12,20 @@
 
 namespace {
 
-// A change of a field's text; `read` reads it through the binding in between, where the change
-// must be seen against a copy made mid-way. Each makes the text differ from the last read.
-using Change = std::function<void(QLineEdit*, const std::function<void()>& read)>;
+// A change of a field's text, after which it is still no integer.
+using Change = std::function<void(QLineEdit*)>;
 
 struct Field {
   const char* name;
   std::function<QLineEdit*()> control;
-  std::function<engine::Text()> read;
 };
 
+// In the order series output converts them, so that each is the first to fail when the ones
+// before it hold integers.
 const Field kFields[] = {
-    {"start", [] { return Form1->Edit19; }, [] { return Form1->FieldBinding().StartText(); }},
-    {"operator", [] { return Form1->Edit20; }, [] { return Form1->FieldBinding().OperatorText(); }},
-    {"step", [] { return Form1->Edit21; }, [] { return Form1->FieldBinding().StepText(); }},
-    {"count", [] { return Form2->Edit1; }, [] { return Form1->FieldBinding().CountText(); }},
+    {"start", [] { return Form1->Edit19; }},
+    {"step", [] { return Form1->Edit21; }},
+    {"count", [] { return Form2->Edit1; }},
 };
 
 }  // namespace
@@ -36,58 +35,57 @@ Q_DECLARE_METATYPE(Change)
 class ControlFieldsTest : public QObject {
   Q_OBJECT
 
+ private:
+  std::vector<ErrorBox>* boxes_ = nullptr;
+
  private slots:
   void init() {
-    MainTemplateRow = engine::TemplateRow();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    RecordErrorBoxes();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(StartWindows());
+    boxes_ = &RecordErrorBoxes();
   }
 
-  void cleanup() { Application->DestroyForms(); }
+  void cleanup() { EndWindows(); }
 
   void readsFollowEveryChange_data() {
     QTest::addColumn<Change>("change");
-    QTest::newRow("typing") << Change(
-        [](QLineEdit* field, const std::function<void()>&) { QTest::keyClicks(field, "12"); });
+    QTest::newRow("typing") << Change([](QLineEdit* field) { QTest::keyClicks(field, "12"); });
     QTest::newRow("set by the program")
-        << Change([](QLineEdit* field, const std::function<void()>&) { field->setText("輸出 7"); });
-    QTest::newRow("backspace") << Change([](QLineEdit* field, const std::function<void()>&) {
+        << Change([](QLineEdit* field) { field->setText("輸出 7"); });
+    QTest::newRow("backspace") << Change([](QLineEdit* field) {
       field->end(false);
       QTest::keyClick(field, Qt::Key_Backspace);
     });
-    QTest::newRow("undo") << Change([](QLineEdit* field, const std::function<void()>& read) {
+    QTest::newRow("undo") << Change([](QLineEdit* field) {
       QTest::keyClicks(field, "9");
-      read();
       field->undo();
     });
-    QTest::newRow("paste") << Change([](QLineEdit* field, const std::function<void()>&) {
+    QTest::newRow("paste") << Change([](QLineEdit* field) {
       QApplication::clipboard()->setText("-5");
       field->paste();
     });
-    QTest::newRow("cleared") << Change(
-        [](QLineEdit* field, const std::function<void()>&) { field->clear(); });
-    QTest::newRow("an input method's commit")
-        << Change([](QLineEdit* field, const std::function<void()>&) {
-             QInputMethodEvent event;
-             event.setCommitString("三");
-             QCoreApplication::sendEvent(field, &event);
-           });
+    QTest::newRow("cleared") << Change([](QLineEdit* field) { field->clear(); });
+    QTest::newRow("an input method's commit") << Change([](QLineEdit* field) {
+      QInputMethodEvent event;
+      event.setCommitString("三");
+      QCoreApplication::sendEvent(field, &event);
+    });
   }
 
   void readsFollowEveryChange() {
     QFETCH(Change, change);
+    Form1->Edit20->setText("+");
     for (const Field& field : kFields) {
+      for (const Field& other : kFields) other.control()->setText("1");
       QLineEdit* control = field.control();
       control->setFocus();
       control->setText("start 1");
-      // Read once, so that the copy is made before the change.
-      QCOMPARE(field.read(), control->text().toStdString());
-      change(control, [&] { QCOMPARE(field.read(), control->text().toStdString()); });
-      QVERIFY2(field.read() == control->text().toStdString(), field.name);
-      QVERIFY2(field.read() == control->text().toStdString(), field.name);
+      // Output once before the change, so that any copy of the text would be made before it.
+      QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+      change(control);
+      boxes_->clear();
+      QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+      QVERIFY2(boxes_->size() == 1, field.name);
+      QCOMPARE(boxes_->front().text, "'" + control->text() + "' is not a valid integer value.");
     }
   }
 };

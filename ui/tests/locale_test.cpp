@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "engine/failures.h"
 #include "ui/Unit1.h"
@@ -69,8 +68,8 @@ class LocaleTest : public QObject {
   void theErrorBoxsButtonIsInTheUsersLanguage() {
     Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
     QString button, caption, message;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalWindowCloser closer([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
       if (!box) return;
       button = box->button(QMessageBox::Ok)->text();
       caption = box->windowTitle();
@@ -78,6 +77,7 @@ class LocaleTest : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     Application->HandleEvent([] { throw engine::EDivByZero(); });
+    QVERIFY(closer.Came());
     QCOMPARE(button, QString("確定"));
     // The program's own texts are as they were.
     QCOMPARE(caption, Application->Title());

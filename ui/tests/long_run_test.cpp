@@ -1,11 +1,12 @@
-// Series outputs that take long, through the real windows: the progress window and its cancel,
-// input blocked while the output runs, a close request that ends the run, and the runs handed
-// to the output list giving the lines the step-by-step algorithm gives.
+// Series outputs through the real windows: the progress window of the longest one and its cancel,
+// input blocked while it runs, a close request that ends it, the output list's capacity reached by
+// pasting, and the runs handed to the output list giving the lines the step-by-step algorithm
+// gives.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -54,9 +55,15 @@ void EnterSeries(const Series& series) {
   TypeInto(Form2->Edit1, series.count);
 }
 
-// The worked example with a count the window cannot finish before the test is done with it.
-void EnterEndlessSeries(const QString& op, const QString& step) {
-  EnterSeries({"ITEM", "5", "-A", 2, op, step, "2147483647"});
+void TypeIntoMemo(const QString& text) {
+  Form1->Memo1->setFocus();
+  for (const QChar character : text) {
+    if (character == '\n') {
+      QTest::keyClick(Form1->Memo1, Qt::Key_Return);
+    } else {
+      QTest::keyClicks(Form1->Memo1, QString(character));
+    }
+  }
 }
 
 // What the step-by-step algorithm makes of the series typed in, on texts in memory, after the
@@ -94,32 +101,28 @@ std::string StepByStepResult(const std::string& before, const QString& count) {
   return before + "\n" + lines.substr(0, lines.size() - 1);
 }
 
-// Clicks "輸出" and, while the output runs, calls `during` each time the windows take events
-// once the progress window shows, until it returns true (or the test gives up, which cancels).
-// Gives whether `during` finished.
-bool RunWhileProgressShows(const std::function<bool(LongRun&)>& during) {
-  bool finished = false;
-  QElapsedTimer clock;
-  clock.start();
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    LongRun* run = LongRun::Active();
-    if (!run || finished) return;
-    if (clock.elapsed() > kGiveUpMilliseconds) {
-      run->RequestCancel();
-      return;
-    }
-    if (run->ProgressWindow()) finished = during(*run);
-  });
-  poll.start();
+// Clicks "輸出" and calls `during` from inside the output once its progress window shows (see
+// ProgressWatch). Gives whether it was called.
+bool RunWhileProgressShows(const std::function<void(QWidget*)>& during) {
+  const ProgressWatch watch(during);
   QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-  return finished;
+  return watch.Called();
 }
 
-void ClickCancel(LongRun& run) {
-  QTest::mouseClick(run.ProgressWindow()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-}
+// Whether the progress window's cancel button has been clicked, by the user or by the window's
+// Escape and close, since the watch was made.
+class CancelWatch {
+ public:
+  explicit CancelWatch(QWidget* progressWindow) {
+    QObject::connect(CancelButton(progressWindow), &QPushButton::clicked, &context_,
+                     [this] { clicked_ = true; });
+  }
+  bool Clicked() const { return clicked_; }
+
+ private:
+  QObject context_;
+  bool clicked_ = false;
+};
 
 std::uint64_t AddressSpaceUsed() {
   std::ifstream statm("/proc/self/statm");
@@ -161,68 +164,50 @@ class LongRunTest : public QObject {
   void cleanup() { Application->DestroyForms(); }
 
   void cancelKeepsWholeLinesAndTheStoredText_data() {
-    QTest::addColumn<bool>("runs");
-    QTest::addColumn<QString>("op");
-    QTest::addColumn<QString>("step");
-    QTest::newRow("lines one by one, +") << false << "+"
-                                         << "3";
-    QTest::newRow("lines one by one, *") << false << "*"
-                                         << "3";
+    QTest::addColumn<QString>("typedBefore");
+    QTest::newRow("an empty list") << QString();
+    QTest::newRow("an open last line before") << "typed";
+    QTest::newRow("a typed line before") << "typed\n";
   }
 
   void cancelKeepsWholeLinesAndTheStoredText() {
-    QFETCH(bool, runs);
-    QFETCH(QString, op);
-    QFETCH(QString, step);
-    Form1->FieldBinding().SetHandsOverRuns(runs);
-    EnterEndlessSeries(op, step);
+    QFETCH(QString, typedBefore);
+    EnterLongSeries();
+    TypeIntoMemo(typedBefore);
     QString progressText;
-    const bool cancelled = RunWhileProgressShows([&](LongRun& run) {
-      progressText = run.ProgressWindow()->findChild<QLabel*>("progressText")->text();
-      ClickCancel(run);
-      return true;
+    const bool cancelled = RunWhileProgressShows([&](QWidget* progressWindow) {
+      progressText = progressWindow->findChild<QLabel*>("progressText")->text();
+      QTest::mouseClick(CancelButton(progressWindow), Qt::LeftButton);
     });
     QVERIFY(cancelled);
     QVERIFY2(progressText.startsWith("已輸出 ") && progressText.endsWith(" / 2147483647 行"),
              qPrintable(progressText));
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(!Application->InputHeld());
+    QVERIFY(!ProgressWindow());
     QVERIFY(boxes_->empty());
 
-    // Whole lines, each ending with its break, and as many as the progress said at most.
+    // What was typed, then whole lines of the series, as many as were read at most.
     const output_list::TextStore& store = Form1->Memo1->Store();
-    QVERIFY(store.EndsWithBreak());
-    const std::uint64_t lines = store.LineCount() - 1;
+    const std::string typed = typedBefore.toStdString();
+    QCOMPARE(store.Text(0, typed.size()), typed);
+    const bool openLine = !typed.empty() && typed.back() != '\n';
+    const std::uint64_t firstLine =
+        std::count(typed.begin(), typed.end(), '\n') + (openLine ? 1 : 0);
+    QCOMPARE(store.EndsWithBreak(), !openLine);
+    const std::uint64_t lines = store.LineCount() - firstLine - (openLine ? 0 : 1);
     QVERIFY(lines > 0 && lines < 2147483647);
     const auto count = static_cast<engine::Integer>(lines);
     // The last line shows the value the series has there, and the selected cell's stored text
     // holds it.
-    const engine::SeriesRun series(
-        {"ITEM", "-A"}, op == "+" ? engine::SeriesOperator::Add : engine::SeriesOperator::Multiply,
-        engine::ApplySeriesOperator(
-            op == "+" ? engine::SeriesOperator::Add : engine::SeriesOperator::Multiply, 5,
-            step.toInt()),
-        step.toInt(), count);
-    QCOMPARE(store.Line(lines - 1), series.LineAt(count - 1));
+    const engine::SeriesRun series({"ITEM", "-A"}, engine::SeriesOperator::Multiply, 15, 3, count);
+    QCOMPARE(store.Line(firstLine + lines - 1), series.LineAt(count - 1));
     QCOMPARE("ITEM" + MainTemplateRow.MemorizedText(2) + "-A", series.LineAt(count - 1));
-    QCOMPARE(store.Size(), series.BytesBefore(count) + lines);
-    // Byte for byte what an uninterrupted output of that many lines gives (its first million
-    // where the cancel came later).
+    QCOMPARE(store.Size(), typed.size() + series.BytesBefore(count) + lines);
+    // Byte for byte what an uninterrupted output of that many lines gives (its first million).
     constexpr std::uint64_t kCompared = 1000000;
     const std::uint64_t compared = std::min(lines, kCompared);
-    const std::string expected = StepByStepResult("", QString::number(compared));
-    QVERIFY(store.Text(0, store.LineStart(compared)) == expected);
-  }
-
-  // An odd "*" run reads its lengths on all cores before it is handed over, mostly within the
-  // quiet time; after every slice the field binding asks the active run, so that a cancel
-  // stops the reading there.
-  void theReadingOfLengthsAsksTheActiveRun() {
-    ControlFields& fields = Form1->FieldBinding();
-    QVERIFY(!fields.LengthReadingCancelled(1 << 25, 2147483647));
-    LongRun run;
-    QVERIFY(!fields.LengthReadingCancelled(1 << 25, 2147483647));
-    run.RequestCancel();
-    QVERIFY(fields.LengthReadingCancelled(1 << 25, 2147483647));
+    const std::string expected = StepByStepResult(typed, QString::number(compared));
+    QVERIFY(store.Text(0, expected.size()) == expected);
   }
 
   void theProgressWindowCancels_data() {
@@ -235,18 +220,24 @@ class LongRunTest : public QObject {
   // Each way a progress dialog's user stops it stops the run after whole lines.
   void theProgressWindowCancels() {
     QFETCH(QString, how);
-    Form1->FieldBinding().SetHandsOverRuns(false);
-    EnterEndlessSeries("+", "3");
-    // Until the run has taken the request: a window not yet on the screen may miss a key.
-    const bool asked = RunWhileProgressShows([&](LongRun& run) {
-      QWidget* window = run.ProgressWindow();
-      if (how == "button") ClickCancel(run);
-      if (how == "escape") QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-      if (how == "close") window->close();
-      return run.CancelRequested();
+    EnterLongSeries();
+    bool taken = false;
+    const bool asked = RunWhileProgressShows([&](QWidget* progressWindow) {
+      const CancelWatch cancel(progressWindow);
+      // Until the window has taken it: a window not yet on the screen may miss a key.
+      taken = QTest::qWaitFor(
+          [&] {
+            if (how == "button") QTest::mouseClick(CancelButton(progressWindow), Qt::LeftButton);
+            if (how == "escape") QTest::keyClick(progressWindow->windowHandle(), Qt::Key_Escape);
+            if (how == "close") progressWindow->close();
+            return cancel.Clicked();
+          },
+          kGiveUpMilliseconds);
     });
     QVERIFY(asked);
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(taken);
+    QVERIFY(!Application->InputHeld());
+    QVERIFY(!ProgressWindow());
     QVERIFY(boxes_->empty());
     const output_list::TextStore& store = Form1->Memo1->Store();
     QVERIFY(store.EndsWithBreak());
@@ -267,70 +258,68 @@ class LongRunTest : public QObject {
 
   void inputIsBlockedWhileTheOutputRuns() {
     QFETCH(int, action);
-    Form1->FieldBinding().SetHandsOverRuns(false);
-    EnterEndlessSeries("+", "3");
+    EnterLongSeries();
     Form2->show();
     const QString flags = Flags();
     const std::string memorized = MainTemplateRow.MemorizedText(1);
     PaintCounter paints;
     Form1->Edit1->installEventFilter(&paints);
 
-    int paintsAfterAction = -1;
-    QString startText, stepText, countText, memoTail;
-    bool anotherOutputStarted = false;
-    const bool done = RunWhileProgressShows([&](LongRun& run) {
-      if (paintsAfterAction < 0) {
-        LongRun* const first = &run;
-        switch (action) {
-          case 0:
-            QTest::mouseClick(Form1->Edit5, Qt::LeftButton);
-            break;
-          case 1:
-            QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
-                              Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()));
-            break;
-          case 2:
-            Form1->Edit1->setText("changed");
-            QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-            break;
-          case 3:
-            QTest::keyClicks(Form1->Edit21, "9");
-            break;
-          case 4:
-            QTest::keyClicks(Form2->Edit1, "9");
-            break;
-          case 5:
-            QTest::keyClicks(Form1->Memo1, "typed");
-            break;
-          case 6:
-            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-            anotherOutputStarted = LongRun::Active() != first;
-            break;
-          case 7:
-            Form1->Edit1->setText("changed");
-            Form1->Button1->click();
-            break;
-        }
-        startText = Form1->Edit19->text();
-        stepText = Form1->Edit21->text();
-        countText = Form2->Edit1->text();
-        // The windows still paint: an update asked for now is painted at the next events.
-        paintsAfterAction = paints.paints;
-        Form1->Edit1->update();
-        return false;
+    bool painted = false;
+    QString startText, stepText, countText;
+    std::uint64_t textDuringTheOutput = 0;
+    const bool done = RunWhileProgressShows([&](QWidget* progressWindow) {
+      switch (action) {
+        case 0:
+          QTest::mouseClick(Form1->Edit5, Qt::LeftButton);
+          break;
+        case 1:
+          QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
+                            Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()));
+          break;
+        case 2:
+          Form1->Edit1->setText("changed");
+          QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+          break;
+        case 3:
+          QTest::keyClicks(Form1->Edit21, "9");
+          break;
+        case 4:
+          QTest::keyClicks(Form2->Edit1, "9");
+          break;
+        case 5:
+          QTest::keyClicks(Form1->Memo1, "typed");
+          break;
+        case 6:
+          // Another output would have appended its lines by now: this one hands its lines
+          // over only at its end.
+          QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+          break;
+        case 7:
+          Form1->Edit1->setText("changed");
+          Form1->Button1->click();
+          break;
       }
-      if (paints.paints == paintsAfterAction) return false;
-      ClickCancel(run);
-      return true;
+      startText = Form1->Edit19->text();
+      stepText = Form1->Edit21->text();
+      countText = Form2->Edit1->text();
+      textDuringTheOutput = Form1->Memo1->Store().Size();
+      // The windows still paint: an update asked for now is painted while the output runs.
+      const int paintsAfterAction = paints.paints;
+      Form1->Edit1->update();
+      painted =
+          QTest::qWaitFor([&] { return paints.paints > paintsAfterAction; }, kGiveUpMilliseconds);
+      QTest::mouseClick(CancelButton(progressWindow), Qt::LeftButton);
     });
     QVERIFY(done);
+    QVERIFY(painted);
     QCOMPARE(Flags(), flags);
     QCOMPARE(startText, QString("5"));
     QCOMPARE(stepText, QString("3"));
     QCOMPARE(countText, QString("2147483647"));
-    QVERIFY(!anotherOutputStarted);
+    QCOMPARE(textDuringTheOutput, std::uint64_t{0});
     QCOMPARE(MainTemplateRow.MemorizedText(1), memorized);
-    QVERIFY(!Form1->Memo1->toPlainText().contains("typed"));
+    QCOMPARE(Form1->Memo1->Store().Line(0), std::string("ITEM15-A"));
     QVERIFY(boxes_->empty());
     // Once the output has ended, the windows take input again.
     QTest::mouseClick(Form1->Edit5, Qt::LeftButton);
@@ -345,36 +334,42 @@ class LongRunTest : public QObject {
 
   void aCloseRequestDuringARunEndsTheProgramWithZero() {
     QFETCH(bool, bySignal);
-    Form1->FieldBinding().SetHandsOverRuns(false);
-    EnterEndlessSeries("+", "3");
+    EnterLongSeries();
+    bool taken = false;
     const CloseDuringOutput outcome = RunClosingDuringOutput([&] {
       if (bySignal) {
         ::kill(::getpid(), SIGTERM);
       } else {
         Form1->close();
       }
+      // The session's end request comes through the event loop, as the window manager's does.
+      taken = QTest::qWaitFor([] { return Form1->isHidden(); }, kGiveUpMilliseconds);
     });
     QVERIFY(outcome.requested);
+    QVERIFY(taken);
     QVERIFY(!outcome.endedByGuard);
     QCOMPARE(outcome.exitCode, 0);
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(!Application->InputHeld());
     QVERIFY(Form1->isHidden());
     QVERIFY(boxes_->empty());
     // The run stopped after whole lines, far from its count.
-    const std::string text = Form1->Memo1->toPlainText().toStdString();
-    QVERIFY(!text.empty() && text.back() == '\n');
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    QVERIFY(store.EndsWithBreak());
+    QVERIFY(store.LineCount() - 1 > 0 && store.LineCount() - 1 < 2147483647);
   }
 
-  void runningOutOfCapacityKeepsWhatFitsAndTheTypedText_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::newRow("an open last line") << "typed";
-    QTest::newRow("typed lines") << "typed\nlines\n";
+  void aFullOutputListTakesRunsButNoStoredText_data() {
+    QTest::addColumn<bool>("endsWithBreak");
+    QTest::newRow("pasted lines") << true;
+    QTest::newRow("an open last line") << false;
   }
 
   // The output list's capacity comes from the address-space limit of the process: a window made
-  // under a small one holds a small list, and an output of lines one by one runs into it.
-  void runningOutOfCapacityKeepsWhatFitsAndTheTypedText() {
-    QFETCH(QString, typed);
+  // under a small one holds a small list, which a paste fills. A run costs no stored text, so a
+  // full list takes a whole series after a break; the break an open last line needs does not
+  // fit, and nothing of the series is added. Either way what was pasted stays as it was.
+  void aFullOutputListTakesRunsButNoStoredText() {
+    QFETCH(bool, endsWithBreak);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's shadow memory takes the address space a small limit would leave");
 #endif
@@ -389,48 +384,60 @@ class LongRunTest : public QObject {
     QVERIFY(::setrlimit(RLIMIT_AS, &unchanged) == 0);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    const std::uint64_t capacity = Form1->Memo1->Store().Capacity();
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    const std::uint64_t capacity = store.Capacity();
     QVERIFY(capacity < (std::uint64_t{200} << 20));
 
+    // Pasted to the last byte: lines of a hundred bytes, the last one open or ended.
+    std::string pasted(capacity, 'p');
+    for (std::uint64_t end = 99; end < capacity; end += 100) pasted[end] = '\n';
+    pasted.back() = endsWithBreak ? '\n' : 'p';
+    const auto pastedBreaks =
+        static_cast<std::uint64_t>(std::count(pasted.begin(), pasted.end(), '\n'));
+    QApplication::clipboard()->setText(QString::fromStdString(pasted));
+    pasted.clear();
+    pasted.shrink_to_fit();
     Form1->Memo1->setFocus();
-    for (const QChar character : typed) {
-      if (character == '\n') {
-        QTest::keyClick(Form1->Memo1, Qt::Key_Return);
-      } else {
-        QTest::keyClicks(Form1->Memo1, QString(character));
-      }
-    }
-    Form1->FieldBinding().SetHandsOverRuns(false);
-    EnterEndlessSeries("+", "3");
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-
+    QTest::keyClick(Form1->Memo1, Qt::Key_V, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QVERIFY(boxes_->empty());
+    QCOMPARE(store.Size(), capacity);
+    QCOMPARE(store.StoredBytes(), capacity);
+    const std::string tail = store.Text(capacity - 200, capacity);
+    // Not a byte more, typed or pasted.
+    QTest::keyClicks(Form1->Memo1, "x");
     QCOMPARE(boxes_->size(), std::size_t{1});
     QCOMPARE(boxes_->front().text, QString("Out of memory."));
-    const output_list::TextStore& store = Form1->Memo1->Store();
-    QVERIFY(store.StoredBytes() <= capacity);
-    // What the user typed stays as typed, and after it whole lines of the series in order: the
-    // first line of the series after the typed ones (after the break that ends an open line).
-    const std::string typedText = typed.toStdString();
-    const bool typedEndsWithBreak = typedText.back() == '\n';
-    QCOMPARE(store.Text(0, typedText.size()), typedText);
-    const std::uint64_t firstLine =
-        std::count(typedText.begin(), typedText.end(), '\n') + (typedEndsWithBreak ? 0 : 1);
-    QCOMPARE(store.EndsWithBreak(), typedEndsWithBreak);
-    const std::uint64_t lines = store.LineCount() - firstLine - (typedEndsWithBreak ? 1 : 0);
-    QVERIFY(lines > 1000);
-    const auto count = static_cast<engine::Integer>(lines);
-    const engine::SeriesRun series({"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, count);
-    QCOMPARE(store.Line(firstLine), series.LineAt(0));
-    QCOMPARE(store.Line(firstLine + lines - 1), series.LineAt(count - 1));
-    // The lines that fitted are one undo step, failure or not.
-    Form1->Memo1->Undo();
-    QCOMPARE(Form1->Memo1->toPlainText().toStdString(), typedText);
-    // The program goes on: another output appends after the typed text.
+    QCOMPARE(store.Size(), capacity);
     boxes_->clear();
+
+    EnterSeries({"ITEM", "5", "-A", 2, "+", "3", "2147483647"});
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(store.Text(capacity - 200, capacity), tail);
+    QVERIFY(store.StoredBytes() <= capacity);
+    if (endsWithBreak) {
+      QVERIFY(boxes_->empty());
+      QCOMPARE(store.LineCount(), pastedBreaks + 2147483647 + 1);
+      const engine::SeriesRun series({"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 2147483647);
+      QCOMPARE(store.Line(pastedBreaks), series.LineAt(0));
+      QCOMPARE(store.Line(store.LineCount() - 2), series.LineAt(2147483646));
+      QCOMPARE("ITEM" + MainTemplateRow.MemorizedText(2) + "-A", series.LineAt(2147483646));
+    } else {
+      QCOMPARE(boxes_->size(), std::size_t{1});
+      QCOMPARE(boxes_->front().text, QString("Out of memory."));
+      QCOMPARE(store.Size(), capacity);
+      QCOMPARE(MainTemplateRow.MemorizedText(2), std::string("5"));
+    }
+    // The program goes on: the list emptied, an output appends its lines to it.
+    boxes_->clear();
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Form1->Memo1, Qt::Key_Delete);
+    QVERIFY(store.Empty());
     TypeInto(Form2->Edit1, "1");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QVERIFY(boxes_->empty());
-    QCOMPARE(store.Text(0, typedText.size()), typedText);
+    QCOMPARE(store.Line(0), std::string("ITEM8-A"));
   }
 
   void runsGiveTheStepByStepResult_data() {
@@ -462,14 +469,7 @@ class LongRunTest : public QObject {
     QFETCH(Series, series);
     QFETCH(QString, typedBefore);
     EnterSeries(series);
-    Form1->Memo1->setFocus();
-    for (const QChar character : typedBefore) {
-      if (character == '\n') {
-        QTest::keyClick(Form1->Memo1, Qt::Key_Return);
-      } else {
-        QTest::keyClicks(Form1->Memo1, QString(character));
-      }
-    }
+    TypeIntoMemo(typedBefore);
     const std::string expected = StepByStepResult(typedBefore.toStdString(), series.count);
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QVERIFY(boxes_->empty());

@@ -4,6 +4,7 @@
 // see a user's.
 #pragma once
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -131,16 +132,88 @@ inline void Button(std::uint8_t button, bool press) {
   Sync();
 }
 
+// Whether a client, the window manager during its move or resize, holds the pointer now: a
+// grab of our own is then refused.
+inline bool PointerGrabbed() {
+  const Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
+      Connection(),
+      xcb_grab_pointer(Connection(), 0, Root(), XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                       XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_pointer(Connection(), XCB_CURRENT_TIME);
+    Sync();
+    return false;
+  }
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+// Waits until the window manager has handled every event the X server sent it so far: asked for
+// the frame extents of a window it does not manage, it answers in the order of its events, by
+// setting them on that window. False when it did not answer within `timeoutMs`.
+inline bool WindowManagerSync(int timeoutMs = 10000) {
+  Sync();
+  // A connection of its own, whose events the toolkit does not take.
+  xcb_connection_t* own = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(own)) {
+    xcb_disconnect(own);
+    return false;
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+  const xcb_window_t asker = xcb_generate_id(own);
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(own, XCB_COPY_FROM_PARENT, asker, screen->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                    &events);
+  const auto atom = [own](const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(own, xcb_intern_atom(own, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  };
+  const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = asker;
+  request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(own, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(own);
+  bool answered = false;
+  for (int waited = 0; !answered && waited < timeoutMs; ++waited) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(own)) {
+      if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+          reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == extents) {
+        answered = true;
+      }
+      std::free(event);
+    }
+    if (!answered) ::usleep(1000);
+  }
+  xcb_destroy_window(own, asker);
+  xcb_disconnect(own);
+  return answered;
+}
+
 // Alt held, the button pressed at `from`, dragged in steps by `by`, released: the window manager's
-// move (left button) or resize (right button).
-inline void AltDrag(std::uint8_t button, QPoint from, QPoint by) {
+// move (left button) or resize (right button). Each step waits until the window manager has
+// handled it, as a hand is slower than it: the press until its grab holds the pointer, each
+// motion until it has seen it. False when the window manager did not follow.
+[[nodiscard]] inline bool AltDrag(std::uint8_t button, QPoint from, QPoint by) {
+  bool followed = WindowManagerSync();
   MoveTo(from);
   Key(kAltL, true);
   Button(button, true);
+  followed = followed && PointerGrabbed() && WindowManagerSync();
   constexpr int kSteps = 8;
-  for (int step = 1; step <= kSteps; ++step) MoveTo(from + by * step / kSteps);
+  for (int step = 1; step <= kSteps; ++step) {
+    MoveTo(from + by * step / kSteps);
+    followed = followed && WindowManagerSync();
+  }
   Button(button, false);
   Key(kAltL, false);
+  return followed && WindowManagerSync();
 }
 
 }  // namespace x11

@@ -16,7 +16,6 @@
 #include "engine/failures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/long_run.h"
 #include "ui/tests/ui_test_support.h"
 #include "ui/tests/x11_test_support.h"
 
@@ -97,38 +96,26 @@ void ClickAt(QPoint global) {
   x11::Button(1, false);
 }
 
-// The series of the user's trial: start 3, "*", step 3, count 2147483647, made line by line so
-// that it surely runs long enough for the test.
-void EnterLongSeries() {
-  Form1->FieldBinding().SetHandsOverRuns(false);
-  Form1->Edit1->setText("ITEM");
-  Form1->Edit19->setText("3");
-  Form1->Edit20->setText("*");
-  Form1->Edit21->setText("3");
-  Form2->Edit1->setText("2147483647");
-}
-
-// Clicks "輸出" and, while the progress window shows, takes the steps in turn, each called as the
-// windows take events until it gives true. Gives whether every step was taken and the run then
-// ended by itself; one that outlives the test's patience is cancelled.
-bool RunThroughSteps(const std::vector<std::function<bool(LongRun&)>>& steps) {
+// Clicks "輸出" and, from inside the output once its progress window shows, takes the steps in
+// turn, each tried as the windows take events until it gives true, the last one asking to
+// cancel; then waits until the progress window has taken the cancel. Gives whether every step
+// was taken and the cancel with them; the output waits meanwhile (see ProgressWatch).
+bool RunThroughSteps(const std::vector<std::function<bool(QWidget*)>>& steps) {
   std::size_t step = 0;
-  QElapsedTimer clock;
-  clock.start();
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    LongRun* run = LongRun::Active();
-    if (!run || step == steps.size()) return;
-    if (clock.elapsed() > kGiveUpMilliseconds) {
-      run->RequestCancel();
-      return;
+  bool cancelled = false;
+  const ProgressWatch watch([&](QWidget* progressWindow) {
+    bool clicked = false;
+    QObject context;
+    QObject::connect(CancelButton(progressWindow), &QPushButton::clicked, &context,
+                     [&] { clicked = true; });
+    while (step < steps.size() &&
+           QTest::qWaitFor([&] { return steps[step](progressWindow); }, kGiveUpMilliseconds)) {
+      ++step;
     }
-    if (run->ProgressWindow() && steps[step](*run)) ++step;
+    cancelled = QTest::qWaitFor([&] { return clicked; }, kGiveUpMilliseconds);
   });
-  poll.start();
   QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-  return step == steps.size() && clock.elapsed() <= kGiveUpMilliseconds;
+  return watch.Called() && step == steps.size() && cancelled;
 }
 
 QPoint GlobalCentre(QWidget* widget) {
@@ -365,10 +352,10 @@ class X11WindowTest : public QObject {
     const xcb_window_t mainWindow = x11::WindowOf(Form1);
     const QRect mainBefore = x11::Geometry(mainWindow);
 
-    x11::AltDrag(button, GlobalCentre(Form2->Edit1), {80, 60});
-    // The same drag on the main window, which the window manager does move or resize: once it
-    // has, it has handled the drag on the count window before.
-    x11::AltDrag(button, GlobalCentre(Form1->Edit1), {80, 60});
+    QVERIFY(x11::AltDrag(button, GlobalCentre(Form2->Edit1), {80, 60}));
+    // The same drag on the main window, which the window manager does move or resize: the drag
+    // is one it follows.
+    QVERIFY(x11::AltDrag(button, GlobalCentre(Form1->Edit1), {80, 60}));
     QTRY_VERIFY(x11::Geometry(mainWindow) != mainBefore);
 
     QCOMPARE(x11::Geometry(countWindow), QRect(356, 279, 330, 37));
@@ -379,11 +366,16 @@ class X11WindowTest : public QObject {
   // button sends it: the run stops after whole lines and the program ends with 0.
   void aWindowManagerCloseDuringARunEndsTheProgramWithZero() {
     EnterLongSeries();
-    const CloseDuringOutput outcome = RunClosingDuringOutput([] { SendDeleteWindow(Form1); });
+    bool taken = false;
+    const CloseDuringOutput outcome = RunClosingDuringOutput([&] {
+      SendDeleteWindow(Form1);
+      taken = QTest::qWaitFor([] { return Form1->isHidden(); }, kGiveUpMilliseconds);
+    });
     QVERIFY(outcome.requested);
+    QVERIFY(taken);
     QVERIFY(!outcome.endedByGuard);
     QCOMPARE(outcome.exitCode, 0);
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(!Application->InputHeld());
     QVERIFY(Form1->isHidden());
     QVERIFY(boxes_->empty());
     const output_list::TextStore& store = Form1->Memo1->Store();
@@ -405,15 +397,13 @@ class X11WindowTest : public QObject {
     DialogHints hints;
     std::vector<std::uint32_t> transientFor;
     const bool done = RunThroughSteps({
-        [&](LongRun& run) {
-          QWidget* window = run.ProgressWindow();
+        [&](QWidget* window) {
           if (!Managed(window)) return false;
           hints = ReadDialogHints(x11::WindowOf(window));
           transientFor = x11::Values(x11::WindowOf(window), "WM_TRANSIENT_FOR");
           return true;
         },
-        [&](LongRun& run) {
-          QWidget* window = run.ProgressWindow();
+        [&](QWidget* window) {
           if (how == "close") {
             SendDeleteWindow(window);
             return true;
@@ -427,7 +417,7 @@ class X11WindowTest : public QObject {
         },
     });
     QVERIFY(done);
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(!Application->InputHeld());
     QVERIFY(boxes_->empty());
     QVERIFY(Form1->Memo1->Store().EndsWithBreak());
 
@@ -451,14 +441,15 @@ class X11WindowTest : public QObject {
     const QRect mainFrame = x11::Geometry(x11::WindowOf(Form1));
     const QRect countFrame = x11::Geometry(x11::WindowOf(Form2));
     const auto clickAndType = [](QPoint at) {
-      return [at](LongRun&) {
+      return [at](QWidget*) {
         ClickAt(at);
         x11::KeyClick(kNine);
-        return true;
+        // The window manager has taken what was its own, the title bars' clicks.
+        return x11::WindowManagerSync();
       };
     };
     const bool done = RunThroughSteps({
-        [&](LongRun& run) { return Managed(run.ProgressWindow()); },
+        [](QWidget* progressWindow) { return Managed(progressWindow); },
         clickAndType(GlobalCentre(Form1->Edit5)),
         clickAndType(GlobalCentre(Form1->Edit21)),
         clickAndType(GlobalCentre(Form2->Edit1)),
@@ -466,26 +457,29 @@ class X11WindowTest : public QObject {
         clickAndType(QPoint(mainFrame.center().x(), mainFrame.top() - 8)),
         clickAndType(QPoint(countFrame.center().x(), countFrame.top() - 8)),
         // The count window's close, which would run its handler.
-        [](LongRun&) {
+        [](QWidget*) {
           SendDeleteWindow(Form2);
           return true;
         },
-        [&](LongRun& run) {
+        [](QWidget* progressWindow) {
           // The clicks may have put the count window over it.
-          run.ProgressWindow()->raise();
-          x11::Sync();
-          return true;
+          progressWindow->raise();
+          return x11::WindowManagerSync();
         },
-        [&](LongRun& run) {
-          ClickAt(GlobalCentre(run.ProgressWindow()->findChild<QPushButton*>("cancelButton")));
+        [](QWidget* progressWindow) {
+          // Where the X server has the window: the toolkit may not have heard yet where the
+          // window manager placed it.
+          const QPushButton* cancel = CancelButton(progressWindow);
+          ClickAt(x11::Geometry(x11::WindowOf(progressWindow)).topLeft() +
+                  cancel->mapTo(progressWindow, cancel->rect().center()));
           return true;
         },
     });
     QVERIFY(done);
-    QVERIFY(LongRun::Active() == nullptr);
+    QVERIFY(!Application->InputHeld());
     QCOMPARE(Flags(), flags);
     QCOMPARE(Form1->Edit21->text(), QString("3"));
-    QCOMPARE(Form1->Edit19->text(), QString("3"));
+    QCOMPARE(Form1->Edit19->text(), QString("5"));
     QCOMPARE(Form2->Edit1->text(), countText);
     QVERIFY(Form2->isVisible());
     QVERIFY(boxes_->empty());
