@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -185,7 +186,9 @@ class LongRunTest : public QObject {
       return true;
     });
     QVERIFY(cancelled);
-    QVERIFY2(progressText.startsWith("已輸出 ") && progressText.endsWith(" / 2147483647 行"),
+    // The counts grouped as the user's locale groups digits.
+    QVERIFY2(progressText.startsWith("已輸出 ") &&
+                 progressText.endsWith(" / " + QLocale().toString(2147483647) + " 行"),
              qPrintable(progressText));
     QVERIFY(LongRun::Active() == nullptr);
     QVERIFY(boxes_->empty());
