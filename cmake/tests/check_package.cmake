@@ -32,14 +32,22 @@ set(expected
     ./usr/share/applications/seriesgen.desktop
     ./usr/share/doc/seriesgen/changelog.gz
     ./usr/share/doc/seriesgen/copyright
+    ./usr/share/icons/hicolor/128x128/apps/seriesgen.png
+    ./usr/share/icons/hicolor/16x16/apps/seriesgen.png
+    ./usr/share/icons/hicolor/24x24/apps/seriesgen.png
+    ./usr/share/icons/hicolor/256x256/apps/seriesgen.png
     ./usr/share/icons/hicolor/32x32/apps/seriesgen.png
+    ./usr/share/icons/hicolor/48x48/apps/seriesgen.png
+    ./usr/share/icons/hicolor/64x64/apps/seriesgen.png
+    ./usr/share/icons/hicolor/scalable/apps/seriesgen.svg
     ./usr/share/metainfo/org.seriesgen.seriesgen.metainfo.xml)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the package holds:\n${files}\ninstead of:\n${expected}")
 endif()
 
 # The metadata: name, version, architecture, and dependencies that dpkg-shlibdeps found in the
-# binary (a hand-kept list would not name the C++ run time) besides the display platforms.
+# binary (a hand-kept list would not name the C++ run time), the X platform's libqt6gui6 among
+# them, and the Wayland platform recommended.
 run(dpkg --print-architecture)
 string(STRIP "${output}" architecture)
 foreach(field IN ITEMS Package Version Architecture Maintainer Section Depends Recommends)
@@ -58,13 +66,19 @@ if(NOT Maintainer MATCHES "<.+@.+>$")
   message(FATAL_ERROR "Maintainer has no address: ${Maintainer}")
 endif()
 foreach(dependency IN ITEMS "libc6 \\(>= " "libstdc\\+\\+6 \\(>= " "libqt6core6 \\(>= "
-                            "libqt6widgets6 \\(>= " "qt6-qpa-plugins")
+                            "libqt6widgets6 \\(>= " "libqt6gui6 \\(>= ")
   if(NOT Depends MATCHES "(^|, )${dependency}")
     message(FATAL_ERROR "Depends lacks ${dependency}: ${Depends}")
   endif()
 endforeach()
+if(Depends MATCHES "qt6-qpa-plugins")
+  message(FATAL_ERROR "Depends names qt6-qpa-plugins, which holds only the VNC platform: ${Depends}")
+endif()
 if(NOT Recommends MATCHES "fonts-wqy-microhei")
   message(FATAL_ERROR "Recommends lacks the CJK font: ${Recommends}")
+endif()
+if(NOT Recommends MATCHES "(^|, )qt6-wayland(,|$)")
+  message(FATAL_ERROR "Recommends lacks the Wayland platform: ${Recommends}")
 endif()
 
 # The desktop entry and the AppStream metadata as installed.
@@ -78,6 +92,9 @@ if(chineseName EQUAL -1)
 endif()
 run(appstreamcli validate --no-net
     "${root}/usr/share/metainfo/org.seriesgen.seriesgen.metainfo.xml")
+# The scalable icon is an SVG that renders, at the size of the largest drawn one.
+run(rsvg-convert --width 256 --height 256 --format png
+    --output "${WORK_DIR}/scalable-icon.png" "${root}/usr/share/icons/hicolor/scalable/apps/seriesgen.svg")
 run(file --brief "${root}/usr/bin/seriesgen")
 if(NOT output MATCHES "ELF.*stripped" OR output MATCHES "not stripped")
   message(FATAL_ERROR "the program is not a stripped binary: ${output}")
