@@ -54,4 +54,10 @@ foreach(size IN ITEMS 16 24 32 48 64 128 256)
     message(FATAL_ERROR "${icon} is not a ${size} by ${size} PNG: ${header}")
   endif()
 endforeach()
+
+# The AppStream metadata shows the screenshot of the main window.
+file(READ "${PREFIX}/share/metainfo/org.seriesgen.seriesgen.metainfo.xml" metainfo)
+if(NOT metainfo MATCHES "<screenshot type=\"default\">.*main-window\\.png</image>")
+  message(FATAL_ERROR "the AppStream metadata lists no screenshot of the main window")
+endif()
 message(STATUS "installed into ${PREFIX}")

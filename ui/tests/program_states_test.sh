@@ -89,7 +89,7 @@ start_silent_display() {
 # The id of the program's window whose name matches, once it is shown (10 seconds at most).
 window_named() {
   local id
-  id=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" --name "$1" | head -n 1) ||
+  id=$(timeout 10 xdotool search --all --sync --onlyvisible --pid "$program_pid" --name "$1" | head -n 1) ||
     fail "no window named $1 appeared; stderr: $(cat "$work/err")"
   echo "$id"
 }
@@ -100,7 +100,7 @@ click_at() {
   sleep 0.1
   if [ $# -ge 3 ]; then
     xdotool key ctrl+a
-    xdotool type --delay 20 "$3"
+    xdotool type --delay 20 -- "$3"
   fi
 }
 
@@ -159,7 +159,9 @@ case $case_name in
     ;;
   term-during-output)
     start_main_window
-    click_at 156 153 "1"  # the start
+    click_at 60 17 "1"    # cell 1
+    click_at 64 116       # "記憶"
+    click_at 60 17        # cell 1 varies, from 1
     click_at 420 153 "*"
     click_at 628 153 "3"  # a "*" series whose line lengths are read, for a second or more
     click_at 216 116      # "設定輸出倍數"
