@@ -46,6 +46,14 @@ start_program() {
   program_pid=$!
 }
 
+# On the Wayland platform the sanitizers' leak check is off: the Wayland client library and the
+# code the toolkit loads for it keep allocations to the end of the run, some in modules unloaded by
+# then, which no suppression can name. The program's own allocations are checked by every other
+# test.
+on_wayland() {
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0"
+}
+
 # SIGTERM ends a running program in order.
 end_program() {
   kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself: $(cat "$runtime/err")"
@@ -83,6 +91,7 @@ case $case_name in
     ;;
   wayland-fallback)
     unset DISPLAY
+    on_wayland
     start_program "$program"
     sleep 1.5
     end_program
@@ -90,6 +99,7 @@ case $case_name in
     ;;
   chosen-kept)
     [ -n "${DISPLAY:-}" ] || fail "needs the test X server"
+    on_wayland
     start_program env QT_QPA_PLATFORM=wayland "$program"
     if window=$(main_window_on_x 2); then
       fail "the main window appeared on X ($window) although Wayland was chosen"
