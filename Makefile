@@ -41,8 +41,10 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/bin/series_output_bench
+	$(BUILD_DIR)/bin/cli_bench $(BUILD_DIR)/bin/seriesgen-cli
 	$(BUILD_DIR)/bin/text_store_bench
 	$(BUILD_DIR)/bin/window_output_bench
+	$(BUILD_DIR)/bin/long_line_bench
 	@echo "window_output_bench d, under ulimit -v 6291456:"
 	@ulimit -v 6291456 && $(BUILD_DIR)/bin/window_output_bench d
 

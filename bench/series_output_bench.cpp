@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/worked_example.h"
+#include "engine/all_cores.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
@@ -65,13 +66,12 @@ void TimeSeriesRuns() {
   TimeRunLookUps("\"/\" run of the -1 cycle",
                  engine::SeriesRun({"ITEM", "-A"}, SeriesOperator::Divide, 7, -1, kLargest));
 
-  // An odd "*" run learns its lengths by reading its values once.
-  const engine::SeriesRun odd({"ITEM", "-A"}, SeriesOperator::Multiply, 3, 3, kLargest);
+  // An odd "*" run learns its lengths by reading its values once, on all cores.
   const auto begin = std::chrono::steady_clock::now();
-  odd.PrepareLengths(kLargest);
+  const engine::SeriesRun odd({"ITEM", "-A"}, SeriesOperator::Multiply, 3, 3, kLargest);
   const double seconds = SecondsSince(begin);
-  std::printf("odd \"*\" run, count %d: lengths read in %.2f s, %.2f ns per line\n", kLargest,
-              seconds, seconds * 1e9 / kLargest);
+  std::printf("odd \"*\" run, count %d: lengths read in %.2f s on %zu cores, %.2f ns per line\n",
+              kLargest, seconds, engine::CoreCount(), seconds * 1e9 / kLargest);
   TimeRunLookUps("odd \"*\" run, lengths read", odd);
 }
 

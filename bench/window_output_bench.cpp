@@ -232,8 +232,9 @@ void PartD() {
     const char* op;
     const char* step;
     bool runs;
-  } series[] = {{"+", "3", true},  {"-", "7", true}, {"*", "3", true},  {"*", "2", true},
-                {"*", "-1", true}, {"/", "2", true}, {"/", "-1", true}, {"+", "3", false}};
+  } series[] = {{"+", "3", true},  {"-", "7", true},  {"*", "3", true},
+                {"*", "-7", true}, {"*", "2", true},  {"*", "-1", true},
+                {"/", "2", true},  {"/", "-1", true}, {"+", "3", false}};
   for (const auto& [op, step, runs] : series) {
     NewWindows();
     presenter->texts.clear();
@@ -273,7 +274,8 @@ int main(int argc, char** argv) {
   if (parts.find('d') != std::string::npos) PartD();
   std::printf(
       "goals: at 10M lines the window at most 1.5x the engine and at most the text's bytes"
-      " + 16 B a line; runs under 50 ms and 1 MB; each latency under 16 ms\n");
+      " + 16 B a line; runs under 50 ms and 1 MB (an odd \"*\" run, whose lengths are read, under"
+      " 500 ms); each latency under 16 ms\n");
   application.DestroyForms();
   return 0;
 }

@@ -39,6 +39,11 @@ class Fields {
   // still.
   virtual Integer AppendRun(const std::shared_ptr<const SeriesRun>& run);
 
+  // Asked after each slice of lines whose lengths were read before a series that must read them
+  // is handed over as a run (see SeriesRun::LengthsMustBeRead): `linesRead` of `count`. True
+  // hands over only the lines read so far, at least one slice of them.
+  virtual bool LengthReadingCancelled(Integer /*linesRead*/, Integer /*count*/) { return false; }
+
   // Asked after every line appended one by one: true ends the series output there, quietly,
   // keeping every line and stored text made so far.
   virtual bool OutputCancelled() { return false; }

@@ -4,17 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "engine/integer_text.h"
+#include "engine/value_patterns.h"
 
 namespace engine {
 namespace {
-
-// Values are handled as their 32-bit patterns, where wrap-around is defined.
-using Pattern = std::uint32_t;
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t kPatterns = std::uint64_t{1} << 32;
 constexpr std::uint64_t kFirstNegative = std::uint64_t{1} << 31;
@@ -24,42 +22,25 @@ constexpr std::uint64_t kFirstNegative = std::uint64_t{1} << 31;
 // 2^31 + 1, ...) have a short cycle too. Up to this many values are looked at for one.
 constexpr std::size_t kLongestCycleSearch = 64;
 
+// The longest text IntegerToText writes.
+constexpr std::uint64_t kLongestValueText = 11;
+
 constexpr std::array<Pattern, 10> kPowersOfTen{1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
 
-// The length of IntegerToText of the value with this pattern. Comparisons rather than a count of
-// leading zeros: they need no branch and no slow instruction, and the reading loop of odd "*"
-// series, which runs this once a line, becomes vector code.
-inline std::uint32_t TextLength(Pattern pattern) {
-  const Pattern negative = pattern >> 31;
-  const Pattern magnitude = (pattern ^ (0u - negative)) + negative;
-  return 1 + negative + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
-         (magnitude >= 10000) + (magnitude >= 100000) + (magnitude >= 1000000) +
-         (magnitude >= 10000000) + (magnitude >= 100000000) + (magnitude >= 1000000000);
-}
-
-Pattern Power(Pattern base, std::uint32_t exponent) {
-  Pattern result = 1;
-  while (exponent != 0) {
-    if (exponent & 1) result *= base;
-    base *= base;
-    exponent >>= 1;
-  }
-  return result;
-}
-
-// The sum of floor((a * i + b) / m) for 0 <= i < n, by the Euclid-like reduction: O(log m) steps.
-// For m <= 2^32, a < 2^32, b < 2^33 and n < 2^31 every intermediate a * n + b stays below 2^64,
-// so the divisions are 64-bit ones; the sum is added up in 128 bits all the same.
-Wide FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b) {
-  Wide sum = 0;
+// The sum of floor((a * i + b) / m) for 0 <= i < n, by the Euclid-like reduction: O(log m) steps,
+// modulo 2^64. For m <= 2^32, a < 2^32, b < 2^33 and n < 2^31 every intermediate a * n + b and
+// n * (n - 1) stays below 2^64, so each step is exact; the sum itself may pass 2^64, which is
+// harmless where it only enters a difference whose true value is below 2^64.
+std::uint64_t FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = 0;
   while (true) {
     if (a >= m) {
-      sum += static_cast<Wide>(n) * (n - 1) / 2 * (a / m);
+      sum += n * (n - 1) / 2 * (a / m);
       a %= m;
     }
     if (b >= m) {
-      sum += static_cast<Wide>(n) * (b / m);
+      sum += n * (b / m);
       b %= m;
     }
     const std::uint64_t last = a * n + b;
@@ -70,35 +51,52 @@ Wide FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b
   }
 }
 
-// Reads `lines` values from `value` on, multiplying by `step` each time, and gives the sum of
-// their text lengths; `value` is left at the value after them. Eight independent chains advance
-// by step^8, so the multiplications do not wait on one another and the compiler can keep the
-// chains in vector registers.
-std::uint64_t ReadLengths(Pattern& value, Pattern step, std::uint64_t lines) {
-  constexpr int kChains = 8;
-  std::array<Pattern, kChains> chains;
-  Pattern stride = 1;
-  for (Pattern& chain : chains) {
-    chain = value * stride;
-    stride *= step;
-  }
-  std::uint64_t total = 0;
-  for (std::uint64_t rounds = lines / kChains; rounds != 0; --rounds) {
-    for (Pattern& chain : chains) {
-      total += TextLength(chain);
-      chain *= stride;
+// The values of a series up to the first one that repeats an earlier one, from where it cycles,
+// looked at for at most `lines` values (never more than the run has, so that no division past
+// its end is made).
+struct ShortSeries {
+  std::vector<Integer> values;
+  std::size_t cycleStart = 0;
+  bool cycles = false;
+};
+
+ShortSeries FindCycle(SeriesOperator op, Integer firstValue, Integer step, std::size_t lines) {
+  ShortSeries series;
+  series.values.push_back(firstValue);
+  while (!series.cycles && series.values.size() < std::min(lines, kLongestCycleSearch)) {
+    const Integer next = ApplySeriesOperator(op, series.values.back(), step);
+    const auto earlier = std::find(series.values.begin(), series.values.end(), next);
+    series.cycles = earlier != series.values.end();
+    if (series.cycles) {
+      series.cycleStart = static_cast<std::size_t>(earlier - series.values.begin());
+    } else {
+      series.values.push_back(next);
     }
   }
-  Pattern rest = chains[0];
-  for (std::uint64_t line = 0; line < lines % kChains; ++line) {
-    total += TextLength(rest);
-    rest *= step;
-  }
-  value = rest;
-  return total;
+  return series;
+}
+
+bool IsProgression(SeriesOperator op) {
+  return op == SeriesOperator::Add || op == SeriesOperator::Subtract;
+}
+
+// Only an odd "*" step without a short cycle finds neither a cycle nor its end in the search: a
+// "/" series settles long before.
+bool FollowsNoRule(const ShortSeries& series, std::size_t lines) {
+  return !series.cycles && series.values.size() < lines;
+}
+
+std::size_t LinesOf(Integer count) {
+  return static_cast<std::size_t>(std::max(count, Integer{1}));
 }
 
 }  // namespace
+
+bool SeriesRun::LengthsMustBeRead(std::size_t flaggedCells, SeriesOperator op, Integer firstValue,
+                                  Integer step, Integer count) {
+  if (flaggedCells == 0 || IsProgression(op)) return false;
+  return FollowsNoRule(FindCycle(op, firstValue, step, LinesOf(count)), LinesOf(count));
+}
 
 SeriesRun::SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer firstValue,
                      Integer step, Integer count)
@@ -109,45 +107,44 @@ SeriesRun::SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer fi
       count_(count) {
   for (const Text& part : fixedParts_) fixedBytes_ += part.size();
 
-  if (op_ == SeriesOperator::Add || op_ == SeriesOperator::Subtract) {
+  if (IsProgression(op_)) {
     rule_ = Rule::Progression;
     const auto stepPattern = static_cast<Pattern>(step_);
     progressionStep_ = op_ == SeriesOperator::Add ? stepPattern : 0u - stepPattern;
     return;
   }
 
-  // Looks for the first value that repeats an earlier one: from there on the series cycles.
-  // Never more values than the run has, so that no division past its end is made.
-  const auto lines = static_cast<std::size_t>(std::max(count_, Integer{1}));
-  values_.push_back(firstValue_);
-  rule_ = Rule::Cycle;
-  cycleStart_ = 0;
-  bool cycles = false;
-  while (!cycles && values_.size() < std::min(lines, kLongestCycleSearch)) {
-    const Integer next = ApplySeriesOperator(op_, values_.back(), step_);
-    const auto earlier = std::find(values_.begin(), values_.end(), next);
-    cycles = earlier != values_.end();
-    if (cycles) {
-      cycleStart_ = static_cast<std::size_t>(earlier - values_.begin());
-    } else {
-      values_.push_back(next);
-    }
-  }
-  if (!cycles && values_.size() < lines) {
-    // Only an odd "*" step without a short cycle gets here: a "/" series settles long before.
+  ShortSeries series = FindCycle(op_, firstValue_, step_, LinesOf(count_));
+  if (FollowsNoRule(series, LinesOf(count_))) {
     rule_ = Rule::Reading;
-    values_.clear();
-    checkpointLengths_.push_back(0);
-    checkpointValues_.push_back(static_cast<Pattern>(firstValue_));
+    if (FlaggedCellCount() > 0) {
+      readLengths_.emplace(firstValue_, step_, count_);
+      readLengths_->ReadOn(count_);
+    }
     return;
   }
+  rule_ = Rule::Cycle;
+  values_ = std::move(series.values);
   // Without a cycle every line of the run is in the table.
-  if (!cycles) cycleStart_ = values_.size();
+  cycleStart_ = series.cycles ? series.cycleStart : values_.size();
   valueLengths_.reserve(values_.size() + 1);
   valueLengths_.push_back(0);
   for (const Integer value : values_) {
     valueLengths_.push_back(valueLengths_.back() + TextLength(static_cast<Pattern>(value)));
   }
+}
+
+SeriesRun::SeriesRun(std::vector<Text> fixedParts, LengthReading reading)
+    : fixedParts_(std::move(fixedParts)),
+      op_(SeriesOperator::Multiply),
+      firstValue_(reading.FirstValue()),
+      step_(reading.Step()),
+      count_(reading.Count()),
+      rule_(Rule::Reading) {
+  for (const Text& part : fixedParts_) fixedBytes_ += part.size();
+  if (FlaggedCellCount() == 0) return;
+  readLengths_.emplace(std::move(reading));
+  while (!readLengths_->Done()) readLengths_->ReadOn(count_);
 }
 
 Integer SeriesRun::ValueAt(Integer line) const {
@@ -183,6 +180,74 @@ Text SeriesRun::LineAt(Integer line) const {
   return text;
 }
 
+std::uint64_t SeriesRun::LongestLineBytes() const {
+  return fixedBytes_ + FlaggedCellCount() * kLongestValueText;
+}
+
+template <class NextValue>
+char* SeriesRun::WriteLinesOf(char* out, Integer lines, std::string_view lineBreak,
+                              NextValue nextValue) const {
+  const auto copy = [](char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+  };
+  // Nothing is allocated here, so that writers on several threads cannot fail.
+  const std::string_view head = fixedParts_.front();
+  const std::string_view last = fixedParts_.back();
+  if (fixedParts_.size() == 1) {
+    for (Integer line = 0; line < lines; ++line) {
+      out = copy(out, last);
+      out = copy(out, lineBreak);
+    }
+    return out;
+  }
+  for (Integer line = 0; line < lines; ++line) {
+    const Integer value = nextValue();
+    out = copy(out, head);
+    char* const digits = out;
+    out = std::to_chars(out, out + kLongestValueText, value).ptr;
+    const std::string_view text(digits, static_cast<std::size_t>(out - digits));
+    for (std::size_t part = 1; part + 1 < fixedParts_.size(); ++part) {
+      out = copy(out, fixedParts_[part]);
+      out = copy(out, text);
+    }
+    out = copy(out, last);
+    out = copy(out, lineBreak);
+  }
+  return out;
+}
+
+char* SeriesRun::WriteLines(char* out, Integer from, Integer to, std::string_view lineBreak) const {
+  if (to <= from) return out;
+  const Integer lines = to - from;
+  auto value = static_cast<Pattern>(ValueAt(from));
+  switch (rule_) {
+    case Rule::Progression:
+      return WriteLinesOf(out, lines, lineBreak, [&, step = progressionStep_] {
+        const Pattern shown = value;
+        value += step;
+        return static_cast<Integer>(shown);
+      });
+    case Rule::Reading:
+      return WriteLinesOf(out, lines, lineBreak, [&, step = static_cast<Pattern>(step_)] {
+        const Pattern shown = value;
+        value *= step;
+        return static_cast<Integer>(shown);
+      });
+    case Rule::Cycle:
+      break;
+  }
+  auto index = static_cast<std::size_t>(from);
+  if (index >= values_.size()) {
+    index = cycleStart_ + (index - cycleStart_) % (values_.size() - cycleStart_);
+  }
+  return WriteLinesOf(out, lines, lineBreak, [&] {
+    const Integer shown = values_[index];
+    if (++index == values_.size()) index = cycleStart_;
+    return shown;
+  });
+}
+
 std::uint64_t SeriesRun::BytesBefore(Integer line) const {
   const auto lines = static_cast<std::uint64_t>(line);
   const std::uint64_t flagged = FlaggedCellCount();
@@ -194,7 +259,7 @@ std::uint64_t SeriesRun::ValueLengthsBefore(Integer line) const {
     case Rule::Progression:
       return ProgressionLengthsBefore(line);
     case Rule::Reading:
-      return ReadLengthsBefore(line);
+      return readLengths_->LengthsBefore(line);
     case Rule::Cycle:
       break;
   }
@@ -211,32 +276,35 @@ std::uint64_t SeriesRun::ValueLengthsBefore(Integer line) const {
 // v_i < T is F(0) + n - F(T), where F(T) = sum of floor((x_i + 2^32 - T) / 2^32). A value's
 // length is 1, plus 1 when negative, plus one for each power of ten its magnitude reaches:
 // for the pattern v that is [10^k <= v < 2^31] or [2^31 <= v < 2^32 - 10^k + 1], k = 1..9.
-// Added up, the counts leave n - F(0) + F(2^31) + sum F(10^k) - sum F(2^32 - 10^k + 1).
+// Added up, the counts leave n - F(0) + F(2^31) + sum F(10^k) - sum F(2^32 - 10^k + 1), at most
+// 11 n: added and taken are summed modulo 2^64, and their difference is exact.
 std::uint64_t SeriesRun::ProgressionLengthsBefore(Integer line) const {
   const auto n = static_cast<std::uint64_t>(line);
   const std::uint64_t first = static_cast<Pattern>(firstValue_);
   const auto below = [&](std::uint64_t threshold) {
     return FloorSum(n, kPatterns, progressionStep_, first + kPatterns - threshold);
   };
-  Wide added = n + below(kFirstNegative);
-  Wide taken = FloorSum(n, kPatterns, progressionStep_, first);
+  std::uint64_t added = n + below(kFirstNegative);
+  std::uint64_t taken = FloorSum(n, kPatterns, progressionStep_, first);
   for (std::size_t power = 1; power < kPowersOfTen.size(); ++power) {
     added += below(kPowersOfTen[power]);
     taken += below(kPatterns - kPowersOfTen[power] + 1);
   }
-  return static_cast<std::uint64_t>(added - taken);
+  return added - taken;
 }
 
 Integer SeriesRun::LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const {
-  if (LengthsNeedReading()) return ReadLineHoldingByte(offset, bytesPerBreak);
+  if (readLengths_) {
+    return readLengths_->LineHoldingByte(offset, fixedBytes_ + bytesPerBreak, FlaggedCellCount());
+  }
   const auto bytesAt = [&](std::uint64_t lines) {
     return BytesBefore(static_cast<Integer>(lines)) + lines * bytesPerBreak;
   };
   const auto count = static_cast<std::uint64_t>(std::max(count_, Integer{0}));
   if (bytesAt(count) <= offset) return count_;
   // Bytes at `low` <= offset < bytes at `high`. Lines take about the same bytes on average, so
-  // the point where the bytes should reach the offset is tried first; every other step halves,
-  // which bounds the search where lengths are uneven.
+  // the point where the bytes should reach the offset is tried first (a guess, in floating
+  // point); every other step halves, which bounds the search where lengths are uneven.
   std::uint64_t low = 0;
   std::uint64_t high = count;
   std::uint64_t lowBytes = 0;
@@ -244,10 +312,11 @@ Integer SeriesRun::LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerB
   for (bool interpolate = true; high - low > 1; interpolate = !interpolate) {
     std::uint64_t middle = low + (high - low) / 2;
     if (interpolate) {
-      const Wide share =
-          static_cast<Wide>(offset - lowBytes) * (high - low) / (highBytes - lowBytes);
+      const double share = static_cast<double>(offset - lowBytes) /
+                           static_cast<double>(highBytes - lowBytes) *
+                           static_cast<double>(high - low);
       middle =
-          std::clamp<std::uint64_t>(low + static_cast<std::uint64_t>(share), low + 1, high - 1);
+          low + std::clamp<std::uint64_t>(static_cast<std::uint64_t>(share), 1, high - low - 1);
     }
     const std::uint64_t middleBytes = bytesAt(middle);
     if (middleBytes <= offset) {
@@ -259,106 +328,6 @@ Integer SeriesRun::LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerB
     }
   }
   return static_cast<Integer>(low);
-}
-
-bool SeriesRun::LengthsNeedReading() const {
-  return rule_ == Rule::Reading && FlaggedCellCount() > 0;
-}
-
-Integer SeriesRun::LengthsKnown() const {
-  if (!LengthsNeedReading()) return count_;
-  return CheckpointLine(checkpointLengths_.size() - 1);
-}
-
-Integer SeriesRun::PrepareLengths(Integer lines) const {
-  if (!LengthsNeedReading()) return count_;
-  const std::int64_t wanted = std::max(lines, Integer{1});
-  auto blocks = (wanted + kLinesPerCheckpoint - 1) / kLinesPerCheckpoint;
-  for (; blocks > 0 && LengthsKnown() < count_; --blocks) ReadCheckpoint();
-  return LengthsKnown();
-}
-
-std::shared_ptr<const SeriesRun> SeriesRun::FirstLines(Integer lines) const {
-  auto first = std::make_shared<SeriesRun>(*this);
-  first->count_ = std::clamp(lines, Integer{1}, count_);
-  if (rule_ == Rule::Reading) {
-    // Checkpoints past the new end would stand for lines the run no longer has.
-    const auto kept = std::min(checkpointLengths_.size(),
-                               static_cast<std::size_t>(first->count_ / kLinesPerCheckpoint) + 1);
-    first->checkpointLengths_.resize(kept);
-    first->checkpointValues_.resize(kept);
-  }
-  return first;
-}
-
-Integer SeriesRun::CheckpointLine(std::size_t checkpoint) const {
-  const std::uint64_t line = std::uint64_t{checkpoint} * kLinesPerCheckpoint;
-  return static_cast<Integer>(std::min(line, static_cast<std::uint64_t>(count_)));
-}
-
-void SeriesRun::ReadCheckpoint() const {
-  const std::size_t last = checkpointLengths_.size() - 1;
-  const Integer from = CheckpointLine(last);
-  const Integer to = CheckpointLine(last + 1);
-  if (from == to) return;
-  Pattern value = checkpointValues_[last];
-  const std::uint64_t lengths = ReadLengths(value, static_cast<Pattern>(step_), to - from);
-  checkpointLengths_.push_back(checkpointLengths_[last] + lengths);
-  checkpointValues_.push_back(value);
-}
-
-std::uint64_t SeriesRun::ReadLengthsBefore(Integer line) const {
-  const auto checkpoint = static_cast<std::size_t>(line / kLinesPerCheckpoint);
-  while (checkpointLengths_.size() <= checkpoint) ReadCheckpoint();
-  Pattern value = checkpointValues_[checkpoint];
-  return checkpointLengths_[checkpoint] +
-         ReadLengths(value, static_cast<Pattern>(step_), line - CheckpointLine(checkpoint));
-}
-
-Integer SeriesRun::ReadLineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const {
-  const std::uint64_t lineBytes = fixedBytes_ + bytesPerBreak;
-  const std::uint64_t flagged = FlaggedCellCount();
-  const auto bytesAt = [&](std::size_t checkpoint) {
-    return std::uint64_t{static_cast<std::uint32_t>(CheckpointLine(checkpoint))} * lineBytes +
-           flagged * checkpointLengths_[checkpoint];
-  };
-  while (LengthsKnown() < count_ && bytesAt(checkpointLengths_.size() - 1) <= offset) {
-    ReadCheckpoint();
-  }
-  // The last checkpoint at or before the offset, then line by line within its block.
-  std::size_t low = 0;
-  std::size_t high = checkpointLengths_.size() - 1;
-  while (low < high) {
-    const std::size_t middle = high - (high - low) / 2;
-    if (bytesAt(middle) <= offset) {
-      low = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  Integer line = CheckpointLine(low);
-  std::uint64_t bytes = bytesAt(low);
-  Pattern value = checkpointValues_[low];
-  const auto step = static_cast<Pattern>(step_);
-  // Whole stretches first, read as fast as the reading of blocks; then line by line.
-  constexpr Integer kStretch = 256;
-  while (count_ - line >= kStretch) {
-    Pattern after = value;
-    const std::uint64_t next =
-        bytes + kStretch * lineBytes + flagged * ReadLengths(after, step, kStretch);
-    if (next > offset) break;
-    bytes = next;
-    value = after;
-    line += kStretch;
-  }
-  while (line < count_) {
-    const std::uint64_t next = bytes + lineBytes + flagged * TextLength(value);
-    if (next > offset) break;
-    bytes = next;
-    value *= step;
-    ++line;
-  }
-  return line;
 }
 
 }  // namespace engine

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "engine/length_reading.h"
 #include "engine/series_operator.h"
 #include "engine/text.h"
 
@@ -17,9 +19,20 @@ class SeriesRun {
   // `fixedParts` are the memorized texts between the flagged cells, joined in cell order: one
   // more part than there are flagged cells. Line n is fixedParts[0], the value, fixedParts[1],
   // the value, ... fixedParts.back(), where the value is IntegerToText(ValueAt(n)). Line 0 shows
-  // `firstValue`; every next line shows the previous value `op` `step`. `count` > 0.
+  // `firstValue`; every next line shows the previous value `op` `step`. `count` > 0. A run is
+  // whole once made: where its lengths must be read (LengthsMustBeRead), they are read here.
   SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer firstValue, Integer step,
             Integer count);
+
+  // The "*" series `reading` stands for, of as many lines as it has after any stop; what it has
+  // not read yet is read here. For a caller that reads the lengths itself, to show progress.
+  SeriesRun(std::vector<Text> fixedParts, LengthReading reading);
+
+  // True for a series with a cell flagged whose line lengths follow no closed rule: a "*" series
+  // with an odd step other than 1 and -1 and no short cycle. Its lengths are read through the
+  // values once (see LengthReading); every other series knows all its lengths from the start.
+  static bool LengthsMustBeRead(std::size_t flaggedCells, SeriesOperator op, Integer firstValue,
+                                Integer step, Integer count);
 
   Integer Count() const { return count_; }
   const std::vector<Text>& FixedParts() const { return fixedParts_; }
@@ -36,6 +49,13 @@ class SeriesRun {
   void AppendLineTo(Text& out, Integer line) const;
   Text LineAt(Integer line) const;
 
+  // Writes lines [from, to), each followed by `lineBreak`, from `out` on, and gives the end of
+  // what was written: at most (to - from) * (LongestLineBytes() + lineBreak.size()) bytes. The
+  // values are stepped from one line to the next, which is faster than a ValueAt for each;
+  // nothing is allocated, so that it may run on any thread.
+  char* WriteLines(char* out, Integer from, Integer to, std::string_view lineBreak) const;
+  std::uint64_t LongestLineBytes() const;
+
   // The bytes of lines [0, line) joined without breaks, 0 <= line <= Count().
   std::uint64_t BytesBefore(Integer line) const;
 
@@ -43,22 +63,6 @@ class SeriesRun {
   // line that holds byte `offset` of the run's text when each line is followed by a break of
   // `bytesPerBreak` bytes (Count() when the offset lies at or past the end).
   Integer LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const;
-
-  // A "*" series with an odd step other than 1 and -1 has values whose digits follow no rule, so
-  // its lengths are learnt by reading through the values once. PrepareLengths reads on by about
-  // `lines` more of them (whole blocks of kLinesPerCheckpoint lines, at least one) and gives how
-  // many lines' lengths are known so far; BytesBefore and LineHoldingByte read on by themselves
-  // where they must. Every other series knows all its lengths from the start. What is learnt is
-  // kept in the run (a few bytes a block), so a run is read by one thread at a time.
-  bool LengthsNeedReading() const;
-  Integer PrepareLengths(Integer lines) const;
-  Integer LengthsKnown() const;
-
-  static constexpr Integer kLinesPerCheckpoint = 1 << 14;
-
-  // The run of this one's first `lines` lines, 0 < lines <= Count(), with what was learnt of
-  // their lengths: a series output stopped while the lengths are read keeps the lines read.
-  std::shared_ptr<const SeriesRun> FirstLines(Integer lines) const;
 
  private:
   // How the values and their lengths are found.
@@ -68,12 +72,13 @@ class SeriesRun {
     Reading,      // "*" with an odd step: powers in closed form, lengths read once
   };
 
+  // WriteLines with the values given by nextValue(), one call a line.
+  template <class NextValue>
+  char* WriteLinesOf(char* out, Integer lines, std::string_view lineBreak,
+                     NextValue nextValue) const;
+
   std::uint64_t ValueLengthsBefore(Integer line) const;
   std::uint64_t ProgressionLengthsBefore(Integer line) const;
-  void ReadCheckpoint() const;  // reads one block of lengths further
-  std::uint64_t ReadLengthsBefore(Integer line) const;
-  Integer ReadLineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const;
-  Integer CheckpointLine(std::size_t checkpoint) const;
 
   std::vector<Text> fixedParts_;
   SeriesOperator op_;
@@ -87,9 +92,8 @@ class SeriesRun {
   std::vector<Integer> values_;
   std::size_t cycleStart_ = 0;
   std::vector<std::uint64_t> valueLengths_;  // of values_[0, n), for n <= values_.size()
-  // Reading: checkpoint k stands for line min(k * kLinesPerCheckpoint, Count()).
-  mutable std::vector<std::uint64_t> checkpointLengths_;  // of the values before it
-  mutable std::vector<std::uint32_t> checkpointValues_;   // the value shown on it
+  // Reading, with a cell flagged: the lengths, all read.
+  std::optional<LengthReading> readLengths_;
 };
 
 }  // namespace engine

@@ -19,10 +19,12 @@ TBounds CellBounds(int cell) {
   return {kColumnLefts[index % 6], 8 + 32 * (index / 6), 121, 19};
 }
 
-// A press on a cell selects it and leaves its text as typed, so no middle-button paste.
+// A press on a cell selects it and leaves its text as typed, so no middle-button paste. Screen
+// readers call a cell by its number in the row.
 TEdit* NewCell(QWidget* parent, int cell) {
   auto* edit = new TEdit(parent, QStringLiteral("Edit%1").arg(cell), CellBounds(cell));
   edit->SetMiddleButtonPaste(false);
+  edit->setAccessibleName(QStringLiteral("第 %1 格").arg(cell));
   return edit;
 }
 
@@ -70,6 +72,11 @@ TForm1::TForm1()
              Edit10, Edit11, Edit12, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18},
       fields_(cells_, Edit19, Edit20, Edit21, Memo1) {
   FitScrollRangeToControls();
+  // What screen readers call the fields that have no caption.
+  Edit19->setAccessibleName(QStringLiteral("起始值"));
+  Edit20->setAccessibleName(QStringLiteral("運算符號"));
+  Edit21->setAccessibleName(QStringLiteral("步進值"));
+  Memo1->setAccessibleName(QStringLiteral("輸出清單"));
 
   Button1->OnClick = [this](QObject* sender) { Button1Click(sender); };
   Button2->OnClick = [this](QObject* sender) { Button2Click(sender); };
@@ -107,14 +114,8 @@ void TForm1::Button4Click(QObject*) {
   const LongRun longRun;
   // The whole output is one undo step. Lines appended before a failure stay, and the failure
   // goes on to the application's error box.
-  fields_.BeginAppends();
-  try {
-    engine::OutputSeries(MainTemplateRow, fields_);
-  } catch (...) {
-    fields_.EndAppends();
-    throw;
-  }
-  fields_.EndAppends();
+  const TMemo::AppendGroup appends = fields_.BeginOutput();
+  engine::OutputSeries(MainTemplateRow, fields_);
 }
 
 void TForm1::Button6Click(QObject*) {

@@ -10,6 +10,7 @@ TForm2::TForm2()
              .borderless = true}) {
   Panel1 = new TPanel(ClientArea(), "Panel1", {0, 0, 321, 33}, TColor::clGradientActiveCaption);
   Edit1 = new TEdit(Panel1, "Edit1", {8, 6, 241, 19});
+  Edit1->setAccessibleName(QStringLiteral("輸出行數"));  // as screen readers call it
   Button1 = new TButton(Panel1, "Button1", {254, 8, 59, 17}, "確定");
   Button1->OnClick = [this](QObject* sender) { Button1Click(sender); };
 }

@@ -13,10 +13,6 @@ namespace {
 // next to making the lines, often enough to answer a cancel at once.
 constexpr int kLinesPerProgressCheck = 4096;
 
-// A series whose lengths must be read is read this many lines at a time between two looks at
-// the progress: a few milliseconds of work.
-constexpr engine::Integer kLengthsPerSlice = 1 << 20;
-
 engine::Text TextOf(const QLineEdit* field) {
   return field->text().toStdString();
 }
@@ -82,14 +78,10 @@ void ControlFields::AppendLine(std::string_view line) {
   ++linesAppended_;
 }
 
-void ControlFields::BeginAppends() {
+TMemo::AppendGroup ControlFields::BeginOutput() {
   linesAppended_ = 0;
   linesUntilProgress_ = kLinesPerProgressCheck;
-  outputList_->BeginAppends();
-}
-
-void ControlFields::EndAppends() {
-  outputList_->EndAppends();
+  return TMemo::AppendGroup(*outputList_);
 }
 
 bool ControlFields::OutputCancelled() {
@@ -101,21 +93,13 @@ bool ControlFields::OutputCancelled() {
   return longRun->Update(linesAppended_, engine::TextToInteger(CountText()));
 }
 
+bool ControlFields::LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) {
+  LongRun* longRun = LongRun::Active();
+  return longRun && longRun->Update(linesRead, count);
+}
+
 engine::Integer ControlFields::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
-  std::shared_ptr<const engine::SeriesRun> handedOver = run;
-  if (run->LengthsNeedReading()) {
-    LongRun* longRun = LongRun::Active();
-    while (run->LengthsKnown() < run->Count()) {
-      const engine::Integer known = run->PrepareLengths(kLengthsPerSlice);
-      if (longRun && longRun->Update(known, run->Count())) {
-        // Only lines whose lengths are known are handed over: the rest would be read by the
-        // store itself, which is what the user asked to stop.
-        handedOver = run->FirstLines(run->LengthsKnown());
-        break;
-      }
-    }
-  }
-  outputList_->AppendRun(handedOver);
-  linesAppended_ += handedOver->Count();
-  return handedOver->Count();
+  outputList_->AppendRun(run);
+  linesAppended_ += run->Count();
+  return run->Count();
 }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/fields.h"
+#include "ui/output_list/widget/memo.h"
 
 class QLineEdit;
 class TEdit;
-class TMemo;
 
 // A UTF-8 copy of an edit box's text, renewed at the first read after the box's change
 // notification: reads made while the text stays the same convert nothing, and every read still
@@ -56,11 +56,12 @@ class ControlFields : public engine::Fields {
   // can change a field meanwhile.
   bool HoldsStillDuringOutput() const override { return handsOverRuns_; }
   engine::Integer AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) override;
+  bool LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) override;
   bool OutputCancelled() override;
 
-  // The appends between the two make one undo step of the output list.
-  void BeginAppends();
-  void EndAppends();
+  // Starts a series output: the appends while the group lives make one undo step of the output
+  // list.
+  [[nodiscard]] TMemo::AppendGroup BeginOutput();
 
   // Off, series output makes the lines one by one even in the window, as with fields that may
   // change: for measuring that path against the runs.

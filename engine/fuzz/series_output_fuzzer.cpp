@@ -3,8 +3,6 @@
 // and the order of failures. Output list, memorized texts and the failure must all agree, both
 // line by line and through fields that hold still, which are handed the series as one run; the
 // run's own lines, values and byte counts must agree with the reference's lines too.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -15,14 +13,14 @@
 #include <vector>
 
 #include "engine/failures.h"
+#include "engine/fuzz/series_output_case.h"
 #include "engine/integer_text.h"
+#include "engine/length_reading.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
 
 namespace {
-
-constexpr int kLargestCount = 64;
 
 struct Outcome {
   std::string output;
@@ -109,9 +107,18 @@ Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selec
   return outcome;
 }
 
-std::string NumberOrText(FuzzedDataProvider& input, std::int32_t smallest, std::int32_t largest) {
-  if (input.ConsumeBool()) return input.ConsumeRandomLengthString(12);
-  return std::to_string(input.ConsumeIntegralInRange(smallest, largest));
+// The run of the series at the largest count; where lengths must be read, its first block of
+// lines, which holds every line of a fuzzed run and is read in microseconds.
+engine::SeriesRun Longest(const engine::SeriesRun& series) {
+  constexpr engine::Integer kLargest = std::numeric_limits<engine::Integer>::max();
+  if (!engine::SeriesRun::LengthsMustBeRead(series.FlaggedCellCount(), series.Operator(),
+                                            series.FirstValue(), series.Step(), kLargest)) {
+    return engine::SeriesRun(series.FixedParts(), series.Operator(), series.FirstValue(),
+                             series.Step(), kLargest);
+  }
+  engine::LengthReading reading(series.FirstValue(), series.Step(), kLargest);
+  reading.StopAt(reading.ReadOn(series.Count()));
+  return engine::SeriesRun(series.FixedParts(), std::move(reading));
 }
 
 void Check(bool holds) {
@@ -121,28 +128,13 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider input(data, size);
-  engine::MemoryFields fields;
-  for (int cell = 1; cell <= engine::kCellCount; ++cell) {
-    fields.Cell(cell) = input.ConsumeRandomLengthString(8);
-  }
-  const bool memorize = input.ConsumeBool();
-  const int selected = input.ConsumeIntegralInRange(0, engine::kCellCount);
-  static constexpr const char* kOperators[] = {"+", "-", "*", "/"};
-  fields.operatorText = input.ConsumeBool() ? kOperators[input.ConsumeIntegralInRange(0, 3)]
-                                            : input.ConsumeRandomLengthString(3);
-  fields.step = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
-  fields.count = NumberOrText(input, -3, kLargestCount);
-  if (input.ConsumeBool()) fields.output = "typed";
-  const std::string startText = NumberOrText(input, std::numeric_limits<std::int32_t>::min(),
-                                             std::numeric_limits<std::int32_t>::max());
-
-  // Keep each run small: a count typed as text may be far larger than the series needs.
-  try {
-    if (engine::TextToInteger(fields.count) > kLargestCount) return -1;
-  } catch (const engine::EConvertError&) {
-  }
+  std::optional<engine_fuzz::SeriesOutputCase> decoded =
+      engine_fuzz::DecodeSeriesOutputCase(data, size);
+  if (!decoded) return -1;
+  engine::MemoryFields& fields = decoded->fields;
+  const bool memorize = decoded->memorize;
+  const int selected = decoded->selected;
+  const std::string& startText = decoded->start;
 
   engine::TemplateRow row;
   Outcome before;
@@ -192,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(series.BytesBefore(series.Count()) == bytes);
 
     // The same series at the largest count begins with the same lines.
-    const engine::SeriesRun longest(series.FixedParts(), series.Operator(), series.FirstValue(),
-                                    series.Step(), std::numeric_limits<engine::Integer>::max());
+    const engine::SeriesRun longest = Longest(series);
     for (engine::Integer line = 0; line < series.Count(); ++line) {
       Check(longest.LineAt(line) == expected.lines[line]);
       Check(longest.BytesBefore(line + 1) == series.BytesBefore(line + 1));

@@ -458,6 +458,74 @@ TEST(HeldStillOutput, RunningOutOfMemoryWhileHandingOverIsReportedAsSuch) {
   EXPECT_EQ(result.memorized[1], "5");
 }
 
+// Fields that hold still and keep the run handed to them, reporting the progress of the length
+// reading before it and cancelling at the report given.
+class ReadingFields : public HeldFields {
+ public:
+  explicit ReadingFields(int cancelAtReport) : cancelAtReport_(cancelAtReport) {}
+  std::vector<std::pair<Integer, Integer>> reports;
+  std::shared_ptr<const SeriesRun> run;
+  bool LengthReadingCancelled(Integer linesRead, Integer count) override {
+    reports.emplace_back(linesRead, count);
+    return static_cast<int>(reports.size()) == cancelAtReport_;
+  }
+  Integer AppendRun(const std::shared_ptr<const SeriesRun>& handed) override {
+    run = handed;
+    return handed->Count();
+  }
+
+ private:
+  int cancelAtReport_;
+};
+
+struct ReadingCase {
+  const char* name;
+  std::string count;
+  int cancelAtReport;  // 0: never
+};
+
+class LengthReadingOfARun : public testing::TestWithParam<ReadingCase> {};
+
+// An odd "*" series reports its length reading slice by slice; a cancel hands over the lines
+// read, and the stored text ends at the value of the last of them.
+TEST_P(LengthReadingOfARun, ReportsAndStopsWhereCancelled) {
+  const ReadingCase& row = GetParam();
+  ReadingFields fields(row.cancelAtReport);
+  const OutputCase inputs{"", kWorkedExampleCells, 2, "*", "1", "3", row.count, ""};
+  const Result result = RunOutput(inputs, fields);
+  ASSERT_EQ(result.failureClass, "");
+  ASSERT_NE(fields.run, nullptr);
+  ASSERT_FALSE(fields.reports.empty());
+  const Integer count = std::stoi(row.count);
+  Integer before = 0;
+  for (const auto& [linesRead, reportedCount] : fields.reports) {
+    EXPECT_GT(linesRead, before);
+    EXPECT_EQ(reportedCount, count);
+    before = linesRead;
+  }
+  const Integer lines =
+      row.cancelAtReport > 0 ? fields.reports[row.cancelAtReport - 1].first : count;
+  EXPECT_EQ(fields.reports.size(),
+            row.cancelAtReport > 0 ? row.cancelAtReport : fields.reports.size());
+  EXPECT_EQ(fields.reports.back().first, lines);
+  ASSERT_EQ(fields.run->Count(), lines);
+  std::uint32_t last = 3;
+  for (Integer line = 1; line < lines; ++line) last *= 3;
+  EXPECT_EQ(result.memorized[1], std::to_string(static_cast<Integer>(last)));
+  // The run handed over knows its lengths as one made whole at that count.
+  const SeriesRun whole(fields.run->FixedParts(), SeriesOperator::Multiply, 3, 3, lines);
+  for (const Integer line : {Integer{1}, lines / 2, lines - 1, lines}) {
+    EXPECT_EQ(fields.run->BytesBefore(line), whole.BytesBefore(line)) << "line " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, LengthReadingOfARun,
+                         testing::Values(ReadingCase{"ToTheEnd", "70000000", 0},
+                                         ReadingCase{"CancelledAtOnce", "70000000", 1},
+                                         ReadingCase{"CancelledLater", "2147483647", 2},
+                                         ReadingCase{"OneSlice", "40000", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Fields on which the user cancels once `cancelAfter` lines are appended.
 template <class Base>
 class CancellingFields : public Base {

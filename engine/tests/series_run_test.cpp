@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/length_reading.h"
 #include "engine/series_operator.h"
 
 namespace engine {
@@ -92,8 +95,8 @@ void ExpectSameAt(const SeriesRun& run, const SteppedSeries& series,
 std::vector<Integer> LinesToCheck(Integer count) {
   std::vector<Integer> lines;
   for (Integer line = 0; line <= count; line += count <= 4000 ? 1 : 37) lines.push_back(line);
-  for (Integer edge = SeriesRun::kLinesPerCheckpoint; edge <= count;
-       edge += SeriesRun::kLinesPerCheckpoint) {
+  for (Integer edge = LengthReading::kLinesPerCheckpoint; edge <= count;
+       edge += LengthReading::kLinesPerCheckpoint) {
     for (Integer line = edge - 2; line <= std::min(count, edge + 2); ++line) lines.push_back(line);
   }
   for (Integer line = std::max(0, count - 50); line <= count; ++line) lines.push_back(line);
@@ -121,13 +124,13 @@ TEST_P(RunMatchesStepByStep, EveryLineAndByteCount) {
   const SeriesRun run(row.parts, row.op, row.first, row.step, row.count);
   EXPECT_EQ(run.Count(), row.count);
   EXPECT_EQ(run.FlaggedCellCount(), row.parts.size() - 1);
-  EXPECT_EQ(run.LengthsNeedReading(), row.lengthsNeedReading);
+  EXPECT_EQ(
+      SeriesRun::LengthsMustBeRead(row.parts.size() - 1, row.op, row.first, row.step, row.count),
+      row.lengthsNeedReading);
   ExpectSameAt(run, series, LinesToCheck(row.count));
-  EXPECT_EQ(run.PrepareLengths(row.count), row.count);
-  EXPECT_EQ(run.LengthsKnown(), row.count);
 }
 
-// A run asked first at its end reads its lengths there by itself.
+// A run asked first at its end answers as when asked from its start.
 TEST_P(RunMatchesStepByStep, FromTheEndFirst) {
   const RunCase& row = GetParam();
   const SteppedSeries series = Step(row.parts, row.op, row.first, row.step, row.count);
@@ -137,82 +140,110 @@ TEST_P(RunMatchesStepByStep, FromTheEndFirst) {
   ExpectSameAt(run, series, {row.count, row.count - 1, row.count / 2, 0});
 }
 
-// The first lines of a run, cut from it before or after its lengths were read, are the run of
-// that count.
-TEST_P(RunMatchesStepByStep, FirstLinesAreTheRunOfTheirCount) {
+// A run made of a reading stopped part way, or read slice by slice, is the run of the lines
+// read; one made of a reading not read yet reads it all.
+class ReadRunMatchesStepByStep : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ReadRunMatchesStepByStep, RunOfAReadingIsTheRunOfItsLines) {
   const RunCase& row = GetParam();
   const SteppedSeries series = Step(row.parts, row.op, row.first, row.step, row.count);
-  const SeriesRun run(row.parts, row.op, row.first, row.step, row.count);
-  for (const bool lengthsRead : {false, true}) {
-    if (lengthsRead) run.PrepareLengths(row.count);
-    for (const Integer lines : {1, row.count / 3, row.count - 1, row.count}) {
-      if (lines < 1) continue;
-      SCOPED_TRACE(testing::Message() << lines << " lines, lengths read " << lengthsRead);
-      const auto first = run.FirstLines(lines);
-      ASSERT_EQ(first->Count(), lines);
+  for (const Integer slice : {0, 1, LengthReading::kLinesPerCheckpoint + 1, row.count / 3}) {
+    for (const bool stop : {false, true}) {
+      LengthReading reading(row.first, row.step, row.count);
+      if (slice > 0) reading.ReadOn(slice);
+      if (slice > 0 && stop) reading.StopAt(std::min(reading.LinesRead(), row.count / 2 + 1));
+      SCOPED_TRACE(testing::Message() << "slice " << slice << ", stopped " << stop << ", "
+                                      << reading.LinesRead() << " lines read");
+      const Integer lines = slice > 0 && stop ? reading.LinesRead() : row.count;
+      EXPECT_EQ(reading.Done(), slice > 0 && stop);
+      const SeriesRun run(row.parts, std::move(reading));
+      ASSERT_EQ(run.Count(), lines);
       SteppedSeries cut = series;
       cut.values.resize(lines);
       cut.lines.resize(lines);
       cut.bytesBefore.resize(lines + 1);
-      ExpectSameAt(*first, cut, {0, lines / 2, lines - 1, lines});
+      ExpectSameAt(run, cut, {0, lines / 2, lines - 1, lines});
+    }
+  }
+}
+
+// Lines written in one go, from any line on and with any break, are the lines one by one.
+TEST_P(RunMatchesStepByStep, WrittenLinesAreTheLines) {
+  const RunCase& row = GetParam();
+  const SteppedSeries series = Step(row.parts, row.op, row.first, row.step, row.count);
+  const SeriesRun run(row.parts, row.op, row.first, row.step, row.count);
+  for (const std::string_view lineBreak : {"\n", "", "\r\n"}) {
+    for (const Integer from : {0, 1, row.count / 2, row.count - 1, row.count}) {
+      if (from > row.count || from < 0) continue;
+      const Integer to = std::min(row.count, from + 5000);
+      std::string written(
+          static_cast<std::size_t>(to - from) * (run.LongestLineBytes() + lineBreak.size()), '?');
+      const char* end = run.WriteLines(written.data(), from, to, lineBreak);
+      written.resize(static_cast<std::size_t>(end - written.data()));
+      std::string expected;
+      for (Integer line = from; line < to; ++line) expected += series.lines[line] + Text(lineBreak);
+      ASSERT_EQ(written, expected) << "from " << from << ", break of " << lineBreak.size();
     }
   }
 }
 
 using Op = SeriesOperator;
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, RunMatchesStepByStep,
-    testing::Values(
-        RunCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 3000, false},
-        RunCase{"AddWrapsAtTheTop", kWorkedExample, Op::Add, 2147483000, 7, 5000, false},
-        RunCase{"AddWrapsOften", kValueAlone, Op::Add, 0, 2147483647, 3000, false},
-        RunCase{"AddNegativeStepWrapsAtTheBottom", kValueAlone, Op::Add, -2147483000, -9, 5000,
-                false},
-        RunCase{"SubtractWrapsAtTheBottom", kWorkedExample, Op::Subtract, -2147483000, 7, 5000,
-                false},
-        RunCase{"SubtractNegativeStep", kValueAlone, Op::Subtract, 5, -1000003, 20000, false},
-        RunCase{"SubtractSmallestStep", kValueAlone, Op::Subtract, 1, kSmallest, 100, false},
-        RunCase{"AddStepZero", kWorkedExample, Op::Add, kSmallest, 0, 100, false},
-        RunCase{"SubtractStepZero", kWorkedExample, Op::Subtract, 2147483647, 0, 100, false},
-        RunCase{"AddStepOneThroughZero", kValueAlone, Op::Add, -1234, 1, 3000, false},
-        RunCase{"AddStepMinusOneThroughZero", kValueAlone, Op::Add, 1234, -1, 3000, false},
-        RunCase{"SubtractStepOne", kValueAlone, Op::Subtract, -2147483600, 1, 100, false},
-        RunCase{"AddAcrossEveryLength", kValueAlone, Op::Add, -2147483648, 1000003, 8000, false},
-        RunCase{"MultiplyEvenStep", kWorkedExample, Op::Multiply, 3, 6, 100, false},
-        RunCase{"MultiplyPowersOfTwoToZero", kValueAlone, Op::Multiply, 1, 2, 100, false},
-        RunCase{"MultiplyStepZero", kValueAlone, Op::Multiply, 7, 0, 50, false},
-        RunCase{"MultiplyStepZeroFromZero", kValueAlone, Op::Multiply, 0, 0, 50, false},
-        RunCase{"MultiplyStepOne", kWorkedExample, Op::Multiply, -9, 1, 50, false},
-        RunCase{"MultiplyStepMinusOne", kWorkedExample, Op::Multiply, 12345, -1, 51, false},
-        RunCase{"MultiplySmallestByMinusOne", kValueAlone, Op::Multiply, kSmallest, -1, 50, false},
-        RunCase{"MultiplyFirstZero", kValueAlone, Op::Multiply, 0, 7, 100, false},
-        RunCase{"MultiplyOddStep", kWorkedExample, Op::Multiply, 3, 3, 100000, true},
-        RunCase{"MultiplyOddNegative", kValueAlone, Op::Multiply, -7, 1103515245, 70000, true},
-        RunCase{"MultiplyOddFewLines", kValueAlone, Op::Multiply, 5, 3, 40, false},
-        RunCase{"MultiplyOddWholeBlocks", kValueAlone, Op::Multiply, 5, -3, 3 * 16384, true},
-        RunCase{"MultiplyOddTwoCycle", kValueAlone, Op::Multiply, 5, 2147483647, 101, false},
-        RunCase{"MultiplyOddFourCycle", kValueAlone, Op::Multiply, 3, 1073741825, 101, false},
-        RunCase{"MultiplyOddNoCellSelected", {"same"}, Op::Multiply, 3, 3, 40000, false},
-        RunCase{"DivideToZero", kWorkedExample, Op::Divide, 1000000, 3, 100, false},
-        RunCase{"DivideSmallestToZero", kValueAlone, Op::Divide, kSmallest, 2, 100, false},
-        RunCase{"DivideByNegativeToZero", kValueAlone, Op::Divide, kSmallest, -7, 100, false},
-        RunCase{"DivideMinusOneCycle", kWorkedExample, Op::Divide, 2147483647, -1, 101, false},
-        RunCase{"DivideMinusOneCycleOfZero", kValueAlone, Op::Divide, 0, -1, 10, false},
-        RunCase{"DivideStepOne", kValueAlone, Op::Divide, -5, 1, 10, false},
-        RunCase{"DivideLargestStep", kValueAlone, Op::Divide, kSmallest, 2147483647, 10, false},
-        RunCase{"NoCellSelected", {"az"}, Op::Add, 1, 1, 1000, false},
-        RunCase{"NoCellSelectedEmptyLines", {""}, Op::Add, 1, 1, 1000, false},
-        RunCase{"SeveralFlaggedCells", {"x", "-", "", "="}, Op::Add, -50, 7, 3000, false},
-        RunCase{"SelectedCellInTheThirdRow",
-                {"abcdefghijkl", "mnopqr"},
-                Op::Subtract,
-                3,
-                2,
-                100,
-                false},
-        RunCase{"OneLine", kWorkedExample, Op::Divide, 7, 2, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<RunCase> kRunCases{
+    RunCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 3000, false},
+    RunCase{"AddWrapsAtTheTop", kWorkedExample, Op::Add, 2147483000, 7, 5000, false},
+    RunCase{"AddWrapsOften", kValueAlone, Op::Add, 0, 2147483647, 3000, false},
+    RunCase{"AddNegativeStepWrapsAtTheBottom", kValueAlone, Op::Add, -2147483000, -9, 5000, false},
+    RunCase{"SubtractWrapsAtTheBottom", kWorkedExample, Op::Subtract, -2147483000, 7, 5000, false},
+    RunCase{"SubtractNegativeStep", kValueAlone, Op::Subtract, 5, -1000003, 20000, false},
+    RunCase{"SubtractSmallestStep", kValueAlone, Op::Subtract, 1, kSmallest, 100, false},
+    RunCase{"AddStepZero", kWorkedExample, Op::Add, kSmallest, 0, 100, false},
+    RunCase{"SubtractStepZero", kWorkedExample, Op::Subtract, 2147483647, 0, 100, false},
+    RunCase{"AddStepOneThroughZero", kValueAlone, Op::Add, -1234, 1, 3000, false},
+    RunCase{"AddStepMinusOneThroughZero", kValueAlone, Op::Add, 1234, -1, 3000, false},
+    RunCase{"SubtractStepOne", kValueAlone, Op::Subtract, -2147483600, 1, 100, false},
+    RunCase{"AddAcrossEveryLength", kValueAlone, Op::Add, -2147483648, 1000003, 8000, false},
+    RunCase{"MultiplyEvenStep", kWorkedExample, Op::Multiply, 3, 6, 100, false},
+    RunCase{"MultiplyPowersOfTwoToZero", kValueAlone, Op::Multiply, 1, 2, 100, false},
+    RunCase{"MultiplyStepZero", kValueAlone, Op::Multiply, 7, 0, 50, false},
+    RunCase{"MultiplyStepZeroFromZero", kValueAlone, Op::Multiply, 0, 0, 50, false},
+    RunCase{"MultiplyStepOne", kWorkedExample, Op::Multiply, -9, 1, 50, false},
+    RunCase{"MultiplyStepMinusOne", kWorkedExample, Op::Multiply, 12345, -1, 51, false},
+    RunCase{"MultiplySmallestByMinusOne", kValueAlone, Op::Multiply, kSmallest, -1, 50, false},
+    RunCase{"MultiplyFirstZero", kValueAlone, Op::Multiply, 0, 7, 100, false},
+    RunCase{"MultiplyOddStep", kWorkedExample, Op::Multiply, 3, 3, 100000, true},
+    RunCase{"MultiplyOddNegative", kValueAlone, Op::Multiply, -7, 1103515245, 70000, true},
+    RunCase{"MultiplyOddFewLines", kValueAlone, Op::Multiply, 5, 3, 40, false},
+    RunCase{"MultiplyOddWholeBlocks", kValueAlone, Op::Multiply, 5, -3, 3 * 16384, true},
+    RunCase{"MultiplyOddTwoCycle", kValueAlone, Op::Multiply, 5, 2147483647, 101, false},
+    RunCase{"MultiplyOddFourCycle", kValueAlone, Op::Multiply, 3, 1073741825, 101, false},
+    RunCase{"MultiplyOddNoCellSelected", {"same"}, Op::Multiply, 3, 3, 40000, false},
+    RunCase{"DivideToZero", kWorkedExample, Op::Divide, 1000000, 3, 100, false},
+    RunCase{"DivideSmallestToZero", kValueAlone, Op::Divide, kSmallest, 2, 100, false},
+    RunCase{"DivideByNegativeToZero", kValueAlone, Op::Divide, kSmallest, -7, 100, false},
+    RunCase{"DivideMinusOneCycle", kWorkedExample, Op::Divide, 2147483647, -1, 101, false},
+    RunCase{"DivideMinusOneCycleOfZero", kValueAlone, Op::Divide, 0, -1, 10, false},
+    RunCase{"DivideStepOne", kValueAlone, Op::Divide, -5, 1, 10, false},
+    RunCase{"DivideLargestStep", kValueAlone, Op::Divide, kSmallest, 2147483647, 10, false},
+    RunCase{"NoCellSelected", {"az"}, Op::Add, 1, 1, 1000, false},
+    RunCase{"NoCellSelectedEmptyLines", {""}, Op::Add, 1, 1, 1000, false},
+    RunCase{"SeveralFlaggedCells", {"x", "-", "", "="}, Op::Add, -50, 7, 3000, false},
+    RunCase{
+        "SelectedCellInTheThirdRow", {"abcdefghijkl", "mnopqr"}, Op::Subtract, 3, 2, 100, false},
+    RunCase{"OneLine", kWorkedExample, Op::Divide, 7, 2, 1, false}};
+
+std::vector<RunCase> CasesThatReadLengths() {
+  std::vector<RunCase> cases;
+  std::copy_if(kRunCases.begin(), kRunCases.end(), std::back_inserter(cases),
+               [](const RunCase& row) { return row.lengthsNeedReading; });
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, RunMatchesStepByStep, testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Series, ReadRunMatchesStepByStep,
+                         testing::ValuesIn(CasesThatReadLengths()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Random series, drawn reproducibly from the seed, with steps and first values often at the
 // edges, where wrap-around and length changes meet.
@@ -279,9 +310,11 @@ TEST_P(HugeRun, AgreesAtBothEnds) {
   // last lines and at random ones, or, where lengths must be read, after the stepped lines.
   std::mt19937 random(7);
   std::vector<Integer> lines;
-  const Integer from = run.LengthsNeedReading() ? row.steppedLines : kLargestCount - 3000;
+  const bool lengthsRead = SeriesRun::LengthsMustBeRead(row.parts.size() - 1, row.op, row.first,
+                                                        row.step, kLargestCount);
+  const Integer from = lengthsRead ? row.steppedLines : kLargestCount - 3000;
   for (Integer line = from; line < from + 3000; ++line) lines.push_back(line);
-  if (!run.LengthsNeedReading()) {
+  if (!lengthsRead) {
     for (int draw = 0; draw < 2000; ++draw) lines.push_back(static_cast<Integer>(random() >> 1));
   }
   for (const Integer line : lines) {

@@ -169,8 +169,6 @@ class LongRunTest : public QObject {
                                          << "3";
     QTest::newRow("lines one by one, *") << false << "*"
                                          << "3";
-    QTest::newRow("a run whose lengths are read, *") << true << "*"
-                                                     << "3";
   }
 
   void cancelKeepsWholeLinesAndTheStoredText() {
@@ -216,6 +214,18 @@ class LongRunTest : public QObject {
     const std::uint64_t compared = std::min(lines, kCompared);
     const std::string expected = StepByStepResult("", QString::number(compared));
     QVERIFY(store.Text(0, store.LineStart(compared)) == expected);
+  }
+
+  // An odd "*" run reads its lengths on all cores before it is handed over, mostly within the
+  // quiet time; after every slice the field binding asks the active run, so that a cancel
+  // stops the reading there.
+  void theReadingOfLengthsAsksTheActiveRun() {
+    ControlFields& fields = Form1->FieldBinding();
+    QVERIFY(!fields.LengthReadingCancelled(1 << 25, 2147483647));
+    LongRun run;
+    QVERIFY(!fields.LengthReadingCancelled(1 << 25, 2147483647));
+    run.RequestCancel();
+    QVERIFY(fields.LengthReadingCancelled(1 << 25, 2147483647));
   }
 
   void theProgressWindowCancels_data() {

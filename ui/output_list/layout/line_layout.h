@@ -1,7 +1,8 @@
 // One line of the output list wrapped into rows for a width: word wrap at the line-break
-// opportunities, a word wider than the row broken anywhere, in time linear in the line's length.
-// Each row is shaped and painted by a layout of its own, so no toolkit layout ever sees a long
-// line whole.
+// opportunities, a word wider than the row broken anywhere. The line is read a stretch at a time
+// and wrapped only as far as rows are asked for; after an edit only the rows around it are
+// wrapped again. Each row is shaped and painted by a layout of its own, so no toolkit layout and
+// no string ever holds a long line whole.
 #pragma once
 
 #include <QFont>
@@ -9,11 +10,14 @@
 #include <QHash>
 #include <QList>
 #include <QPainter>
-#include <QString>
+#include <QTextCharFormat>
 #include <QTextLayout>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "ui/output_list/layout/line_source.h"
 
 namespace output_list {
 
@@ -43,52 +47,74 @@ class CharacterAdvances {
   qreal rowHeight_;
 };
 
-// Where the rows of `text` begin when it is wrapped to `width`: the first is 0, every next one
-// is a line-break opportunity or, inside a word wider than the row, a grapheme boundary. Blanks
-// at the end of a row hang past its width, as in the toolkit's own word wrap.
-std::vector<int> WrapRows(const QString& text, CharacterAdvances& advances, qreal width);
+// A format drawn over columns [begin, end) of a line, such as the selection.
+struct ColumnFormat {
+  Column begin = 0;
+  Column end = 0;
+  QTextCharFormat format;
+};
 
-// Columns are UTF-16 positions in the line, from 0 to its length.
+// Rows are numbered from 0 in their line. Rows begin where the toolkit's word wrap begins them:
+// the first at 0, every next one at a line-break opportunity or, inside a word wider than the
+// row, at a grapheme boundary; blanks at the end of a row hang past its width.
 class LineLayout {
  public:
-  // `formats` (in line columns) are drawn with the text: the underline of input-method text.
-  LineLayout(QString text, CharacterAdvances& advances, qreal width,
-             QList<QTextLayout::FormatRange> formats = {});
+  // Line `line` of `source`, which must outlive the layout, as do `advances`.
+  LineLayout(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
+             qreal width);
+  ~LineLayout();
 
-  const QString& Text() const { return text_; }
-  int Length() const { return static_cast<int>(text_.size()); }
-  int RowCount() const { return static_cast<int>(rowStarts_.size()); }
-  int RowStart(int row) const { return rowStarts_[static_cast<std::size_t>(row)]; }
+  Column Length() const { return length_; }
+  // Wraps the whole line.
+  std::int64_t RowCount();
+  // Whether the line has row `row`, wrapping no further than needed to know.
+  bool HasRow(std::int64_t row);
+  // The row's first column; the row must exist.
+  Column RowStart(std::int64_t row);
   // The next row's start, or the line's length for the last row.
-  int RowEnd(int row) const;
+  Column RowEnd(std::int64_t row);
   // The row a caret at `column` stands in: a column where a row begins belongs to that row.
-  int RowOf(int column) const;
+  std::int64_t RowOf(Column column);
   // The last caret position of a row: before the blank it was broken at, or before the last
   // character of a row broken inside a word, so that the caret stays on the row.
-  int RowCaretEnd(int row) const;
+  Column RowCaretEnd(std::int64_t row);
+  // The row starts found so far, the wrapping of the rest left for when it is asked for.
+  const std::vector<Column>& RowStartsFound() const { return rowStarts_; }
 
   // x of a caret at `column` in `row`, from the row's left edge.
-  qreal XOf(int row, int column) const;
+  qreal XOf(std::int64_t row, Column column);
   // The caret position in `row` nearest to `x`, between RowStart and RowCaretEnd.
-  int ColumnAt(int row, qreal x) const;
+  Column ColumnAt(std::int64_t row, qreal x);
   // The width of the row's text.
-  qreal RowWidth(int row) const;
+  qreal RowWidth(std::int64_t row);
+  // Paints `row` with its top left corner at `position`.
+  void DrawRow(QPainter& painter, QPointF position, std::int64_t row,
+               const QList<ColumnFormat>& formats);
 
-  // Paints `row` with its top left corner at `position`; `formats` are in line columns.
-  void DrawRow(QPainter& painter, QPointF position, int row,
-               const QList<QTextLayout::FormatRange>& formats) const;
-  void DrawCaret(QPainter& painter, QPointF position, int row, int column, int width) const;
+  // The source's line changed: columns [column, column + removed) became `inserted` columns.
+  // The rows before the edit stay, those after it are wrapped again when asked for, and as soon
+  // as a row begins where an old one began (moved by the edit) the old rows from there on are
+  // taken over.
+  void Edited(Column column, Column removed, Column inserted);
 
  private:
-  QTextLine RowLine(int row) const;
+  struct Wrapping;
+  struct ShapedRow;
+  // Wraps the next stretch of the line.
+  void WrapFurther();
+  // Whether the rows are known up to `column` (every row that begins before it).
+  bool WrappedPast(Column column) const;
+  ShapedRow& Shaped(std::int64_t row);
 
-  QString text_;
-  QFont font_;
+  const LineSource& source_;
+  std::uint64_t line_;
+  CharacterAdvances& advances_;
   qreal width_;
-  std::vector<int> rowStarts_;
-  QList<QTextLayout::FormatRange> formats_;
-  // The rows laid out so far; only those shown or asked about are.
-  mutable std::map<int, std::unique_ptr<QTextLayout>> rowLayouts_;
+  Column length_;
+  std::vector<Column> rowStarts_;
+  std::unique_ptr<Wrapping> wrapping_;
+  // The rows shaped so far; only those shown or asked about are.
+  std::map<std::int64_t, std::unique_ptr<ShapedRow>> shaped_;
 };
 
 }  // namespace output_list

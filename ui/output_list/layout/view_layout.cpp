@@ -35,16 +35,18 @@ void ViewLayout::InvalidateAll() {
   recent_.clear();
 }
 
-const LineLayout& ViewLayout::Layout(std::uint64_t line) {
+void ViewLayout::Edited(std::uint64_t line, Column column, Column removed, Column inserted) {
+  auto known = byLine_.find(line);
+  if (known != byLine_.end()) known->second->second->Edited(column, removed, inserted);
+}
+
+LineLayout& ViewLayout::Layout(std::uint64_t line) {
   auto known = byLine_.find(line);
   if (known != byLine_.end()) {
     recent_.splice(recent_.begin(), recent_, known->second);
     return *recent_.front().second;
   }
-  QList<QTextLayout::FormatRange> formats;
-  QString text = source_.LineText(line, formats);
-  recent_.emplace_front(line,
-                        std::make_unique<LineLayout>(std::move(text), *advances_, width_, formats));
+  recent_.emplace_front(line, std::make_unique<LineLayout>(source_, line, *advances_, width_));
   byLine_[line] = recent_.begin();
   // Enough for a few screens, so that moving about near the caret lays out nothing twice.
   const std::size_t kept =
@@ -59,7 +61,9 @@ const LineLayout& ViewLayout::Layout(std::uint64_t line) {
 void ViewLayout::Normalize() {
   const std::uint64_t lines = source_.LineCount();
   if (top_.line >= lines) top_ = {lines - 1, 0};
-  top_.row = std::clamp(top_.row, 0, Layout(top_.line).RowCount() - 1);
+  if (top_.row < 0) top_.row = 0;
+  LineLayout& layout = Layout(top_.line);
+  if (!layout.HasRow(top_.row)) top_.row = layout.RowCount() - 1;
 }
 
 RowIndex ViewLayout::Top() {
@@ -88,7 +92,7 @@ std::vector<RowIndex> ViewLayout::RowsShown() {
 }
 
 bool ViewLayout::NextRow(RowIndex& row) {
-  if (row.row + 1 < Layout(row.line).RowCount()) {
+  if (Layout(row.line).HasRow(row.row + 1)) {
     ++row.row;
     return true;
   }
@@ -116,22 +120,17 @@ RowIndex ViewLayout::RowsFrom(RowIndex row, std::int64_t rows) {
   return row;
 }
 
-RowIndex ViewLayout::LastRow() {
-  const std::uint64_t line = source_.LineCount() - 1;
-  return {line, Layout(line).RowCount() - 1};
-}
-
-RowIndex ViewLayout::LowestTop() {
-  return RowsFrom(LastRow(), -(WholeRowsShown() - 1));
-}
-
 bool ViewLayout::ScrollRows(std::int64_t rows) {
   Normalize();
   const RowIndex before = top_;
   if (rows > 0) {
-    const RowIndex lowest = LowestTop();
-    for (; rows > 0 && top_ < lowest && NextRow(top_); --rows) {
-    }
+    // The top goes down with the last whole row on screen until that is the text's last row;
+    // rows beyond are wrapped only as far as the view goes.
+    RowIndex bottom = top_;
+    std::int64_t below = 0;
+    while (below < WholeRowsShown() - 1 && NextRow(bottom)) ++below;
+    if (below < WholeRowsShown() - 1) return false;
+    for (; rows > 0 && NextRow(bottom); --rows) NextRow(top_);
   } else {
     top_ = RowsFrom(top_, rows);
   }
@@ -155,7 +154,7 @@ RowIndex ViewLayout::RowOf(TextPosition position) {
 }
 
 qreal ViewLayout::XOf(TextPosition position) {
-  const LineLayout& layout = Layout(position.line);
+  LineLayout& layout = Layout(position.line);
   return layout.XOf(layout.RowOf(position.column), position.column);
 }
 

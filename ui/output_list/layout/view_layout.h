@@ -1,13 +1,13 @@
 // What the output list shows: the first line on screen and the wrapped row within it, the rows
 // laid out from there down to the bottom edge, and the moves of the view and of the caret by
 // rows. Nothing here needs the wrapped height of the whole text: only lines near the screen are
-// ever laid out, so a text of any length costs the same.
+// ever laid out, and of a long line only the rows up to those asked about, so a text of any
+// length costs the same.
 #pragma once
 
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
-#include <QString>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -18,26 +18,17 @@
 
 namespace output_list {
 
-// The lines the view shows, as the toolkit's strings.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  virtual std::uint64_t LineCount() const = 0;
-  // Line `line` without its break; `formats` receives what is drawn with it besides the text.
-  virtual QString LineText(std::uint64_t line, QList<QTextLayout::FormatRange>& formats) const = 0;
-};
-
 // A caret position: a line and a UTF-16 column in it.
 struct TextPosition {
   std::uint64_t line = 0;
-  int column = 0;
+  Column column = 0;
   friend bool operator==(const TextPosition&, const TextPosition&) = default;
 };
 
 // A wrapped row: a line and the row's number within it.
 struct RowIndex {
   std::uint64_t line = 0;
-  int row = 0;
+  std::int64_t row = 0;
   friend auto operator<=>(const RowIndex&, const RowIndex&) = default;
 };
 
@@ -52,12 +43,15 @@ class ViewLayout {
   qreal Height() const { return height_; }
   qreal RowHeight() const { return advances_->RowHeight(); }
 
-  // Forgets the layouts of lines from `line` on, after an edit there; InvalidateAll after
-  // anything that changes every line's wrapping.
+  // Forgets the layouts of lines from `line` on, after an edit there that added or took away
+  // line breaks; InvalidateAll after anything that changes every line's wrapping.
   void InvalidateFrom(std::uint64_t line);
   void InvalidateAll();
+  // After an edit within line `line` that left every line break as it was: its columns
+  // [column, column + removed) became `inserted` columns. Only rows around it are wrapped again.
+  void Edited(std::uint64_t line, Column column, Column removed, Column inserted);
 
-  const LineLayout& Layout(std::uint64_t line);
+  LineLayout& Layout(std::uint64_t line);
 
   RowIndex Top();
   void SetTop(RowIndex top);
@@ -92,8 +86,6 @@ class ViewLayout {
 
  private:
   void Normalize();
-  RowIndex LastRow();
-  RowIndex LowestTop();
 
   const LineSource& source_;
   std::unique_ptr<CharacterAdvances> advances_;

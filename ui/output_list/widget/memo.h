@@ -1,7 +1,9 @@
 // The output list: a multi-line edit box of our own, built for texts of any size. It consists of
 // the store (text_store.h: the text as pieces, no Qt), the edit history (edit_history.h), the
-// layout of the lines on screen (line_layout.h, view_layout.h) and this widget, which paints the
-// lines and takes the user's input. Every event handler runs in the guard the widget is handed.
+// layout of the lines on screen (line_layout.h, view_layout.h) and this widget, whose event
+// handlers run in the guard the widget is handed and forward to the editor state (caret,
+// selection, edits and undo: editor_state.h), the keys (key_handling.h), the input method
+// (input_method.h), the clipboard (clipboard.h) and the paint (memo_paint.h).
 #pragma once
 
 #include <QRect>
@@ -10,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "ui/guard/event_guard.h"
+#include "ui/guard/function_ref.h"
 #include "ui/output_list/store/edit_history.h"
 #include "ui/output_list/store/text_store.h"
 
@@ -32,12 +36,27 @@ class TMemo : public QWidget {
         std::uint64_t capacityBytes = UINT64_MAX);
   ~TMemo() override;
 
-  // The append rule of the output list; the caret goes to the end and the end is shown. The
-  // appends between BeginAppends and EndAppends make one undo step and one repaint.
+  // The append rule of the output list; the caret goes to the end and the end is shown. Once
+  // the text is stored the append cannot fail: a line that cannot be laid out is the paint's to
+  // fall back from and report.
   void AppendLine(std::string_view line);
   void AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
+
+  // While one lives, the appends make one undo step and one repaint; groups nest. Its end cannot
+  // fail, since the text is stored by then.
+  class AppendGroup {
+   public:
+    explicit AppendGroup(TMemo& memo) : memo_(memo) { memo_.BeginAppends(); }
+    ~AppendGroup() { memo_.EndAppends(); }
+    AppendGroup(const AppendGroup&) = delete;
+    AppendGroup& operator=(const AppendGroup&) = delete;
+
+   private:
+    TMemo& memo_;
+  };
+  // The two ends of a group, for a group that does not follow a scope.
   void BeginAppends();
-  void EndAppends();
+  void EndAppends() noexcept;
 
   const output_list::TextStore& Store() const;
   EventGuard& Guard() const;
@@ -62,6 +81,9 @@ class TMemo : public QWidget {
   QRect CharacterRect(std::uint64_t offset) const;
   // The caret position nearest to `point` (widget pixels), as an offset.
   std::uint64_t OffsetAt(QPoint point) const;
+  // The row on screen that holds the character at `offset`, as [first, second) byte offsets; a
+  // line's last row ends before its break.
+  std::pair<std::uint64_t, std::uint64_t> RowBoundsAt(std::uint64_t offset) const;
 
   // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
   void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);
@@ -90,8 +112,13 @@ class TMemo : public QWidget {
   std::function<void()> OnCaretMoved;
 
   // What the input method asks about: the caret's line (or a stretch around the caret in a very
-  // long one) as the surrounding text, the caret's rectangle, the selection.
+  // long one) as the surrounding text, the caret's rectangle, the selection. It must answer at
+  // once: on a failure the answer is empty and the failure is reported later, once.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // Runs `work` for a query of the toolkit's that must be answered at once (accessibility):
+  // false when it failed, the failure then reported once, as the widget's own queries are.
+  bool AnswerQuery(FunctionRef<void()> work) const noexcept;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

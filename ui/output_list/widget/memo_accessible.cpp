@@ -1,8 +1,14 @@
 #include "ui/output_list/widget/memo_accessible.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,8 +24,8 @@ constexpr std::uint64_t kWindowStep = std::uint64_t{1} << 29;
 // Words, sentences and characters are looked for this far around an offset, within its line, so
 // that a line of megabytes is never made whole for them.
 constexpr int kNeighbourhood = 4096;
-// The text an event carries at most: a huge append is announced by its beginning.
-constexpr std::uint64_t kLongestAnnouncedText = 4096;
+constexpr std::uint64_t kLongestAnnouncedText = MemoAccessible::kLongestAnnouncedText;
+constexpr int kLongestAnswer = MemoAccessible::kLongestAnswer;
 
 QString ToQString(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -34,15 +40,12 @@ std::string AsMemoText(const QString& text) {
 }
 
 // Answers a query of the toolkit's, giving `fallback` when it failed: a query must answer at
-// once and never opens a box, so its failure is posted to the error box instead.
+// once and never opens a box, so its failure is reported by the memo, once, as its own are.
 template <class Result, class Call>
 Result Answer(const TMemo* memo, Result fallback, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (...) {
-    memo->Guard().Post(std::current_exception());
-    return fallback;
-  }
+  Result result = fallback;
+  const bool answered = memo->AnswerQuery([&] { result = call(); });
+  return answered ? result : fallback;
 }
 
 }  // namespace
@@ -72,12 +75,8 @@ QAccessible::State MemoAccessible::state() const {
 }
 
 QString MemoAccessible::text(QAccessible::Text type) const {
-  // The value of an edit box is its text: only a short one is given whole here, the rest is
-  // read through the text interface.
-  if (type == QAccessible::Value) {
-    return Answer(Memo(), QString(),
-                  [&] { return Count() <= kNeighbourhood ? text(0, Count()) : QString(); });
-  }
+  // The value of an edit box is its text, as much of it as one answer carries.
+  if (type == QAccessible::Value) return text(0, -1);
   return QAccessibleWidget::text(type);
 }
 
@@ -167,7 +166,7 @@ QString MemoAccessible::text(int startOffset, int endOffset) const {
     const int count = Count();
     if (endOffset < 0) endOffset = count;
     const int begin = std::clamp(startOffset, 0, count);
-    const int end = std::clamp(endOffset, begin, count);
+    const int end = std::clamp(endOffset, begin, begin + std::min(count - begin, kLongestAnswer));
     return ToQString(Memo()->Store().Text(ToByte(begin), ToByte(end)));
   });
 }
@@ -188,9 +187,17 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
   const int lineBegin = ToOffset(lineStart);
   // A line takes its break with it, as the toolkit's own edit boxes give it.
   const int lineStop = ToOffset(lineEnd < store.Size() ? lineEnd + 1 : lineEnd);
-  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+  if (type == QAccessible::ParagraphBoundary) {
     *start = lineBegin;
     *end = lineStop;
+    return;
+  }
+  if (type == QAccessible::LineBoundary) {
+    // A line is a row on screen, as a screen reader reads on Up and Down; the last row of a line
+    // takes the break.
+    const auto [rowBegin, rowEnd] = Memo()->RowBoundsAt(ToByte(offset));
+    *start = ToOffset(rowBegin);
+    *end = rowEnd == lineEnd ? lineStop : ToOffset(rowEnd);
     return;
   }
   const int from = std::max(lineBegin, offset - kNeighbourhood);
@@ -296,12 +303,23 @@ void MemoAccessible::insertText(int offset, const QString& text) {
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
   // While series output runs nothing may change the windows' contents.
   if (Memo()->Guard().InputHeld()) return;
+  // Assistive technology cuts by reading the text and then deleting it: it could have read no
+  // more than an answer holds, so a longer removal would lose the rest. It is not made.
+  if (std::abs(static_cast<long long>(endOffset) - startOffset) > kLongestAnswer) return;
   Memo()->Guard().HandleEvent([&] {
     const std::uint64_t begin = ToByte(std::min(startOffset, endOffset));
     const std::uint64_t end = ToByte(std::max(startOffset, endOffset));
     Memo()->ReplaceRange(begin, end, AsMemoText(text));
   });
 }
+
+MemoTextInsertEvent::MemoTextInsertEvent(TMemo* memo, int position, const QString& beginning,
+                                         int length)
+    : QAccessibleTextInsertEvent(memo, position, beginning), length_(length) {}
+
+MemoTextRemoveEvent::MemoTextRemoveEvent(TMemo* memo, int position, const QString& beginning,
+                                         int length)
+    : QAccessibleTextRemoveEvent(memo, position, beginning), length_(length) {}
 
 namespace {
 
@@ -311,12 +329,45 @@ bool Announcing() {
   return eventSink || QAccessible::isActive();
 }
 
+// The toolkit's bridge to the desktop's accessibility bus (AT-SPI) tells a change's length by the
+// length of the text its event carries, so a change longer than that text is sent on the bus
+// here, as the bridge sends its own: on the bridge's connection (which the toolkit names "a11y"),
+// from the list's object, with the kind, position and length of the change, its text and the
+// application's root. False where that connection is not open.
+bool SendTextChangedOnBus(TMemo* memo, const QString& kind, int position, int length,
+                          const QString& text) {
+  QDBusConnection bus(QStringLiteral("a11y"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
+  if (!bus.isConnected() || !accessible) return false;
+  const QString path =
+      QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(accessible));
+  QDBusMessage signal = QDBusMessage::createSignal(
+      path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("TextChanged"));
+  QDBusArgument root;
+  root.beginStructure();
+  root << bus.baseService() << QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"));
+  root.endStructure();
+  signal << kind << position << length << QVariant::fromValue(QDBusVariant(text))
+         << QVariant::fromValue(root);
+  return bus.send(signal);
+}
+
 void Announce(QAccessibleEvent* event) {
   if (eventSink) {
     eventSink(event);
   } else {
     QAccessible::updateAccessibility(event);
   }
+}
+
+// A change whose text is only its beginning goes on the bus itself, so that its length is told.
+template <class Event>
+void AnnounceChange(TMemo* memo, Event& event, const QString& kind, const QString& text) {
+  if (!eventSink && event.Length() > text.size() &&
+      SendTextChangedOnBus(memo, kind, event.changePosition(), event.Length(), text)) {
+    return;
+  }
+  Announce(&event);
 }
 
 // Tells assistive technology what changed in `memo`. The removed text is gone when this is told,
@@ -338,18 +389,22 @@ void AttachEvents(TMemo* memo) {
         MemoAccessible::WindowBase(unitsNow, store.Utf16Before(memo->CaretOffset()));
     const std::uint64_t position = store.Utf16Before(at);
     const int offset = position <= base ? 0 : static_cast<int>(std::min(position - base, kWindow));
+    // Lengths as far as the window of offsets reaches.
+    const auto inWindow = [offset](std::uint64_t units) {
+      return static_cast<int>(std::min(units, kWindow - static_cast<std::uint64_t>(offset)));
+    };
     if (removedUnits > 0) {
-      QAccessibleTextRemoveEvent removal(
-          memo, offset,
-          QString(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedText)),
-                  QLatin1Char(' ')));
-      Announce(&removal);
+      const QString blanks(static_cast<qsizetype>(std::min(removedUnits, kLongestAnnouncedText)),
+                           QLatin1Char(' '));
+      MemoTextRemoveEvent removal(memo, offset, blanks, inWindow(removedUnits));
+      AnnounceChange(memo, removal, QStringLiteral("delete"), blanks);
     }
     if (insertedUnits > 0) {
       const std::uint64_t shown =
           store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedText));
-      QAccessibleTextInsertEvent insertion(memo, offset, ToQString(store.Text(at, shown)));
-      Announce(&insertion);
+      const QString beginning = ToQString(store.Text(at, shown));
+      MemoTextInsertEvent insertion(memo, offset, beginning, inWindow(insertedUnits));
+      AnnounceChange(memo, insertion, QStringLiteral("insert"), beginning);
     }
   };
   auto previousCaretMoved = memo->OnCaretMoved;
@@ -370,12 +425,19 @@ void AttachEvents(TMemo* memo) {
   };
 }
 
+// The toolkit makes a memo's interface again whenever it forgot the last one; its events are
+// attached with the first, once.
+constexpr char kEventsAttached[] = "memoAccessibilityEventsAttached";
+
 QAccessibleInterface* MemoAccessibleFactory(const QString&, QObject* object) {
   // The widget declares no meta-object of its own, so it is known by its type.
   auto* memo = dynamic_cast<TMemo*>(object);
   if (!memo) return nullptr;
   return Answer(memo, static_cast<QAccessibleInterface*>(nullptr), [&] {
-    AttachEvents(memo);
+    if (!memo->property(kEventsAttached).toBool()) {
+      AttachEvents(memo);
+      memo->setProperty(kEventsAttached, true);
+    }
     return new MemoAccessible(memo);
   });
 }

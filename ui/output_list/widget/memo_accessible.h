@@ -14,11 +14,20 @@ class MemoAccessible : public QAccessibleWidget,
  public:
   explicit MemoAccessible(TMemo* memo);
 
+  // The text one answer carries at most, in UTF-16 units (at most 3 MiB as the bus's UTF-8). A
+  // D-Bus message holds at most 128 MiB, and a reply beyond that makes the bus drop the program
+  // for good.
+  static constexpr int kLongestAnswer = 1 << 20;
+  // The text a change's event carries at most: a longer change is told by its beginning.
+  static constexpr int kLongestAnnouncedText = 4096;
+
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
   QString text(QAccessible::Text type) const override;
 
-  // The text interface. Offsets count UTF-16 units, as the toolkit's characters do.
+  // The text interface. Offsets count UTF-16 units, as the toolkit's characters do. No answer
+  // carries more text than the bus to assistive technology can: a longer stretch, or a longer
+  // word, sentence or paragraph, is given by its beginning, with the offsets of the whole.
   void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
   int selectionCount() const override;
   void addSelection(int startOffset, int endOffset) override;
@@ -55,6 +64,26 @@ class MemoAccessible : public QAccessibleWidget,
   std::uint64_t ToByte(int offset) const;
   // The stretch [*start, *end) of the given kind that holds `offset`, in offsets.
   void UnitAt(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const;
+};
+
+// The changes of the text as the memo announces them: the text of the event is the change's
+// beginning (a removal's, as blanks), its Length() the whole change's in UTF-16 units.
+class MemoTextInsertEvent : public QAccessibleTextInsertEvent {
+ public:
+  MemoTextInsertEvent(TMemo* memo, int position, const QString& beginning, int length);
+  int Length() const { return length_; }
+
+ private:
+  int length_;
+};
+
+class MemoTextRemoveEvent : public QAccessibleTextRemoveEvent {
+ public:
+  MemoTextRemoveEvent(TMemo* memo, int position, const QString& beginning, int length);
+  int Length() const { return length_; }
+
+ private:
+  int length_;
 };
 
 // Makes the toolkit's accessibility use MemoAccessible for every output list, and has every

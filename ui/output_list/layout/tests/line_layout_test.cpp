@@ -2,18 +2,70 @@
 // blanks, graphemes kept whole, and caret positions within rows.
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <vector>
 
+#include "ui/output_list/layout/line_breaks.h"
 #include "ui/output_list/layout/line_layout.h"
+#include "ui/output_list/layout/tests/string_lines.h"
 #include "ui/toolkit/form.h"
 
 using output_list::CharacterAdvances;
+using output_list::Column;
 using output_list::LineLayout;
-using output_list::WrapRows;
+using Rows = std::vector<Column>;
 
-Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(Rows)
 
 namespace {
+
+// Random words of letters other than "f", joined by one or two blanks.
+QString RandomWords(QRandomGenerator& random, int words) {
+  QString text;
+  for (int word = 0; word < words; ++word) {
+    const int length = random.bounded(1, 12);
+    for (int letter = 0; letter < length; ++letter) {
+      text += QChar(u"abcdeghijklmnopqrstuvwxyz"[random.bounded(25)]);
+    }
+    if (word + 1 < words) text += QString(random.bounded(1, 3), QLatin1Char(' '));
+  }
+  return text;
+}
+
+// Where the toolkit's own word wrap begins the rows of `text`.
+Rows ToolkitRows(const QString& text, const QFont& font, qreal width) {
+  QTextLayout toolkit(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  toolkit.setTextOption(option);
+  Rows rows;
+  toolkit.beginLayout();
+  for (QTextLine row = toolkit.createLine(); row.isValid(); row = toolkit.createLine()) {
+    row.setLineWidth(width);
+    rows.push_back(row.textStart());
+  }
+  toolkit.endLayout();
+  return rows;
+}
+
+// A line of `length` columns made as it is read: "abcdefg " over and over.
+class RepeatedWords : public output_list::LineSource {
+ public:
+  explicit RepeatedWords(Column length) : length_(length) {}
+  mutable Column columnsRead = 0;
+  std::uint64_t LineCount() const override { return 1; }
+  Column LineLength(std::uint64_t) const override { return length_; }
+  output_list::LineStretch Stretch(std::uint64_t, Column from, Column to) const override {
+    columnsRead += to - from;
+    QString text(to - from, Qt::Uninitialized);
+    for (Column column = from; column < to; ++column) text[column - from] = u"abcdefg "[column % 8];
+    return {text, from, {}};
+  }
+
+ private:
+  Column length_;
+};
 
 // The width of `text` as the wrapping sums it.
 qreal WidthOf(CharacterAdvances& advances, const QString& text) {
@@ -32,39 +84,36 @@ class LineLayoutTest : public QObject {
     QTest::addColumn<QString>("text");
     // The row is as wide as this text plus half a pixel.
     QTest::addColumn<QString>("rowHolds");
-    QTest::addColumn<std::vector<int>>("rowStarts");
+    QTest::addColumn<Rows>("rowStarts");
     const QString x25(25, QLatin1Char('x'));
     const QString x10(10, QLatin1Char('x'));
-    QTest::newRow("empty line") << QString() << "xx" << std::vector<int>{0};
+    QTest::newRow("empty line") << QString() << "xx" << Rows{0};
     QTest::newRow("fits") << "alpha beta"
-                          << "alpha beta gamma" << std::vector<int>{0};
+                          << "alpha beta gamma" << Rows{0};
     QTest::newRow("at the last blank") << "alpha beta gamma"
-                                       << "alpha beta" << std::vector<int>{0, 11};
+                                       << "alpha beta" << Rows{0, 11};
     QTest::newRow("every word") << "alpha beta gamma"
-                                << "gamma" << std::vector<int>{0, 6, 11};
+                                << "gamma" << Rows{0, 6, 11};
     QTest::newRow("blanks hang past the edge") << "aaaa     aaaa"
-                                               << "aaaa" << std::vector<int>{0, 9};
-    QTest::newRow("long word alone") << x25 << x10 << std::vector<int>{0, 10, 20};
-    QTest::newRow("long word after a short one")
-        << "ab " + x25 << x10 << std::vector<int>{0, 3, 13, 23};
-    QTest::newRow("short word after a long one")
-        << x25 + " ab" << x10 << std::vector<int>{0, 10, 20};
+                                               << "aaaa" << Rows{0, 9};
+    QTest::newRow("long word alone") << x25 << x10 << Rows{0, 10, 20};
+    QTest::newRow("long word after a short one") << "ab " + x25 << x10 << Rows{0, 3, 13, 23};
+    QTest::newRow("short word after a long one") << x25 + " ab" << x10 << Rows{0, 10, 20};
     QTest::newRow("hyphen is a break") << "well-known words"
-                                       << "well-known" << std::vector<int>{0, 11};
+                                       << "well-known" << Rows{0, 11};
     QTest::newRow("combining marks stay with their letter")
-        << QString("e\u0301e\u0301e\u0301e\u0301") << QString("e\u0301")
-        << std::vector<int>{0, 2, 4, 6};
+        << QString("e\u0301e\u0301e\u0301e\u0301") << QString("e\u0301") << Rows{0, 2, 4, 6};
     QTest::newRow("surrogate pairs stay whole")
         << QString::fromUcs4(U"\U0001F600\U0001F600\U0001F600") << QString::fromUcs4(U"\U0001F600")
-        << std::vector<int>{0, 2, 4};
+        << Rows{0, 2, 4};
     QTest::newRow("chinese breaks between characters")
-        << QString("中文中文中文") << QString("中文") << std::vector<int>{0, 2, 4};
+        << QString("中文中文中文") << QString("中文") << Rows{0, 2, 4};
   }
 
   void wrapping() {
     QFETCH(QString, text);
     QFETCH(QString, rowHolds);
-    QFETCH(std::vector<int>, rowStarts);
+    QFETCH(Rows, rowStarts);
     CharacterAdvances advances(DesignedFont());
     const qreal width = WidthOf(advances, rowHolds) + 0.5;
     QCOMPARE(WrapRows(text, advances, width), rowStarts);
@@ -87,27 +136,136 @@ class LineLayoutTest : public QObject {
     CharacterAdvances advances(font);
     QRandomGenerator random(20261222);
     for (int line = 0; line < 300; ++line) {
+      const QString text = RandomWords(random, random.bounded(1, 80));
+      QCOMPARE(WrapRows(text, advances, width), ToolkitRows(text, font, width));
+    }
+  }
+
+  // A line many times longer than the stretches it is read in breaks where the toolkit breaks it
+  // whole: nothing is lost or changed where one stretch ends and the next begins.
+  void longLineAsTheToolkitWrapsIt() {
+    QFont font = DesignedFont();
+    font.setKerning(false);
+    CharacterAdvances advances(font);
+    QRandomGenerator random(4711);
+    const QString text = RandomWords(random, 60000);
+    QVERIFY(text.size() > 5 * (1 << 16));
+    QCOMPARE(WrapRows(text, advances, 711), ToolkitRows(text, font, 711));
+  }
+
+  void edits_data() {
+    // The edit's column, from the start of row `atRow` when that is not negative.
+    QTest::addColumn<int>("atRow");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    // Whether the rows after the edit meet the old ones soon, so that little is read again.
+    QTest::addColumn<bool>("readsLittle");
+    // The line: random words, a word of 3000 letters at column 200000, more words.
+    const QString wide(30, QLatin1Char('w'));
+    QTest::newRow("letter typed") << -1 << 150001 << 0 << "x" << true;
+    QTest::newRow("word typed") << -1 << 150001 << 0 << "wording " << true;
+    QTest::newRow("letter deleted") << -1 << 150001 << 1 << "" << true;
+    QTest::newRow("blanks deleted") << -1 << 150000 << 40 << "" << true;
+    QTest::newRow("letters made wider") << -1 << 150001 << 30 << wide << true;
+    QTest::newRow("a row's words deleted") << 1500 << 0 << 20 << "" << true;
+    QTest::newRow("at the start") << -1 << 0 << 0 << "start " << true;
+    QTest::newRow("at the end") << -1 << -1 << 0 << " end" << true;
+    QTest::newRow("blank into the long word") << -1 << 201500 << 0 << " " << true;
+    QTest::newRow("long word cut to fit") << -1 << 200002 << 2998 << "" << true;
+    QTest::newRow("long word taken out") << -1 << 199990 << 3030 << "" << true;
+    QTest::newRow("a line break's worth of text") << -1 << 1000 << 150000 << "joined" << true;
+    QTest::newRow("all of it") << -1 << 0 << -1 << "" << true;
+  }
+
+  // After an edit the rows are those of the edited text wrapped afresh; where the new rows meet
+  // the old ones soon after the edit, only the text around it is read again.
+  void edits() {
+    QFETCH(int, atRow);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(bool, readsLittle);
+    CharacterAdvances advances(DesignedFont());
+    QRandomGenerator random(99);
+    StringLines source;
+    QString text = RandomWords(random, 30000);
+    text.insert(200000, QString(3000, QLatin1Char('w')) + QLatin1Char(' '));
+    source.lines.push_back(text);
+    const qreal width = 400.5;
+    LineLayout layout(source, 0, advances, width);
+    layout.RowCount();
+
+    if (atRow >= 0) column += static_cast<int>(layout.RowStart(atRow));
+    if (column < 0) column = static_cast<int>(text.size());
+    if (removed < 0) removed = static_cast<int>(text.size()) - column;
+    source.lines[0].replace(column, removed, inserted);
+    layout.Edited(column, removed, inserted.size());
+    source.columnsRead = 0;
+    layout.RowOf(column + inserted.size());
+    layout.RowCount();
+    if (readsLittle)
+      QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
+    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, width));
+    QCOMPARE(layout.Length(), source.lines[0].size());
+  }
+
+  // An edit beyond the rows wrapped so far reads nothing, and the rows found later are the
+  // edited text's.
+  void editBeyondTheRowsWrapped() {
+    CharacterAdvances advances(DesignedFont());
+    QRandomGenerator random(7);
+    StringLines source;
+    source.lines.push_back(RandomWords(random, 100000));
+    LineLayout layout(source, 0, advances, 300.5);
+    QVERIFY(layout.HasRow(3));
+    QVERIFY(layout.RowStartsFound().back() < 1 << 17);
+    source.lines[0].insert(500000, QStringLiteral("inserted words "));
+    source.columnsRead = 0;
+    layout.Edited(500000, 0, 15);
+    QCOMPARE(source.columnsRead, 0);
+    layout.RowCount();
+    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, 300.5));
+  }
+
+  // A line longer than INT_MAX columns: its length and the rows near its start are had by reading
+  // only a stretch of it.
+  void lineLongerThanIntMax() {
+    CharacterAdvances advances(DesignedFont());
+    const Column length = Column{3} << 30;
+    RepeatedWords source(length);
+    LineLayout layout(source, 0, advances, WidthOf(advances, "abcdefg abcdefg") + 0.5);
+    QCOMPARE(layout.Length(), length);
+    QVERIFY(layout.HasRow(1000));
+    QCOMPARE(layout.RowStart(1000), Column{16000});
+    QCOMPARE(layout.RowOf(16001), 1000);
+    QVERIFY(source.columnsRead < 1 << 18);
+  }
+
+  void breaksAsTheToolkitFindsThem_data() {
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("letters, digits, blanks and hyphens") << "aZ5 -";
+    QTest::newRow("with punctuation") << "aZ5 -(.,\"')?";
+    QTest::newRow("with other scripts and marks") << "a5 -\u00e9\u4e2d\u0301\t\u3000";
+  }
+
+  // The breaks found by their neighbours are the finder's own, whatever surrounds them.
+  void breaksAsTheToolkitFindsThem() {
+    QFETCH(QString, alphabet);
+    QRandomGenerator random(1234);
+    for (int sample = 0; sample < 3000; ++sample) {
       QString text;
-      const int words = random.bounded(1, 80);
-      for (int word = 0; word < words; ++word) {
-        const int length = random.bounded(1, 12);
-        for (int letter = 0; letter < length; ++letter) {
-          text += QChar(u"abcdeghijklmnopqrstuvwxyz"[random.bounded(25)]);
-        }
-        if (word + 1 < words) text += QString(random.bounded(1, 3), QLatin1Char(' '));
+      const int length = random.bounded(1, 120);
+      for (int unit = 0; unit < length; ++unit) text += alphabet[random.bounded(alphabet.size())];
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+      std::vector<qsizetype> expected;
+      for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        expected.push_back(next);
       }
-      QTextLayout toolkit(text, font);
-      QTextOption option;
-      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-      toolkit.setTextOption(option);
-      std::vector<int> expected;
-      toolkit.beginLayout();
-      for (QTextLine row = toolkit.createLine(); row.isValid(); row = toolkit.createLine()) {
-        row.setLineWidth(width);
-        expected.push_back(row.textStart());
-      }
-      toolkit.endLayout();
-      QCOMPARE(WrapRows(text, advances, width), expected);
+      output_list::LineBreaks breaks(text);
+      std::vector<qsizetype> found;
+      for (qsizetype at = 0; at < text.size();) found.push_back(at = breaks.Next(at));
+      QVERIFY2(found == expected, qPrintable(text));
     }
   }
 
@@ -117,8 +275,8 @@ class LineLayoutTest : public QObject {
     const qreal overhang = advances.Overhang(U'f');
     if (overhang <= 0) QSKIP("The letter f does not overhang in this font");
     const qreal width = WidthOf(advances, "aaaa ff");
-    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang / 2), (std::vector<int>{0, 5}));
-    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang + 0.1), std::vector<int>{0});
+    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang / 2), (Rows{0, 5}));
+    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang + 0.1), Rows{0});
   }
 
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this
@@ -128,19 +286,18 @@ class LineLayoutTest : public QObject {
     const QString text(length, QLatin1Char('m'));
     CharacterAdvances advances(DesignedFont());
     const int perRow = 97;
-    const std::vector<int> rows = WrapRows(text, advances, perRow * advances.Of(U'm') + 0.5);
+    const Rows rows = WrapRows(text, advances, perRow * advances.Of(U'm') + 0.5);
     QCOMPARE(rows.size(), std::size_t((length + perRow - 1) / perRow));
-    for (std::size_t row = 0; row < rows.size(); ++row) QCOMPARE(rows[row], int(row) * perRow);
+    for (std::size_t row = 0; row < rows.size(); ++row) QCOMPARE(rows[row], Column(row) * perRow);
   }
 
   void megabyteOfWordsBreaksAtBlanks() {
     QString text;
     for (int word = 0; word < (1 << 17); ++word) text += QStringLiteral("abcdefg ");
     CharacterAdvances advances(DesignedFont());
-    const std::vector<int> rows =
-        WrapRows(text, advances, WidthOf(advances, "abcdefg abcdefg abcdefg") + 0.5);
+    const Rows rows = WrapRows(text, advances, WidthOf(advances, "abcdefg abcdefg abcdefg") + 0.5);
     QCOMPARE(rows.size(), std::size_t((1 << 17) / 3 + 1));
-    for (std::size_t row = 0; row < rows.size(); ++row) QCOMPARE(rows[row], int(row) * 24);
+    for (std::size_t row = 0; row < rows.size(); ++row) QCOMPARE(rows[row], Column(row) * 24);
   }
 
   void caretPositionsInRows_data() {
@@ -159,10 +316,12 @@ class LineLayoutTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, rowHolds);
     CharacterAdvances advances(DesignedFont());
-    const LineLayout layout(text, advances, WidthOf(advances, rowHolds) + 0.5);
-    for (int row = 0; row < layout.RowCount(); ++row) {
+    StringLines source;
+    source.lines.push_back(text);
+    LineLayout layout(source, 0, advances, WidthOf(advances, rowHolds) + 0.5);
+    for (std::int64_t row = 0; row < layout.RowCount(); ++row) {
       const bool last = row + 1 == layout.RowCount();
-      const int end = layout.RowCaretEnd(row);
+      const Column end = layout.RowCaretEnd(row);
       if (last) {
         QCOMPARE(end, layout.Length());
       } else {
@@ -170,7 +329,7 @@ class LineLayoutTest : public QObject {
         QCOMPARE(layout.RowOf(end), row);
       }
       qreal previousX = -1;
-      for (int column = layout.RowStart(row); column <= end; ++column) {
+      for (Column column = layout.RowStart(row); column <= end; ++column) {
         const qreal x = layout.XOf(row, column);
         QVERIFY2(x > previousX, qPrintable(QString::number(column)));
         previousX = x;

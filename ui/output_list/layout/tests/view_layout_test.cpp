@@ -3,6 +3,7 @@
 #include <QTest>
 #include <vector>
 
+#include "ui/output_list/layout/tests/string_lines.h"
 #include "ui/output_list/layout/view_layout.h"
 #include "ui/toolkit/form.h"
 
@@ -11,17 +12,6 @@ using output_list::TextPosition;
 using output_list::ViewLayout;
 
 namespace {
-
-class Lines : public output_list::LineSource {
- public:
-  std::vector<QString> lines;
-  mutable int reads = 0;
-  std::uint64_t LineCount() const override { return lines.size(); }
-  QString LineText(std::uint64_t line, QList<QTextLayout::FormatRange>&) const override {
-    ++reads;
-    return lines.at(line);
-  }
-};
 
 // `rows` words that each fill a row of the layout below.
 QString Rows(int rows) {
@@ -36,7 +26,7 @@ class ViewLayoutTest : public QObject {
   Q_OBJECT
 
  private:
-  Lines source_;
+  StringLines source_;
   std::unique_ptr<ViewLayout> layout_;
 
   // Ten whole rows on screen, each as wide as one word of Rows.
@@ -129,6 +119,31 @@ class ViewLayoutTest : public QObject {
     QCOMPARE(layout_->Layout(1).RowCount(), 1);
     layout_->InvalidateFrom(1);
     QCOMPARE(layout_->Layout(1).RowCount(), 4);
+  }
+
+  // An edit within a line is seen at once, and the other lines keep their rows.
+  void editsWithinALine() {
+    Make({3, 3});
+    QCOMPARE(layout_->Layout(0).RowCount(), 3);
+    QCOMPARE(layout_->Layout(1).RowCount(), 3);
+    source_.lines[0].insert(0, QStringLiteral("wwwwwwww "));
+    layout_->Edited(0, 0, 0, 9);
+    QCOMPARE(layout_->Layout(0).RowCount(), 4);
+    QCOMPARE(layout_->Layout(1).RowCount(), 3);
+  }
+
+  // Scrolling down into a long last line wraps it only as far as the view goes.
+  void scrollingIntoALongLineReadsLittle() {
+    Make({1, 1});
+    source_.lines.push_back(Rows(200000));
+    layout_->InvalidateAll();
+    source_.columnsRead = 0;
+    QVERIFY(layout_->ScrollRows(30));
+    QCOMPARE(layout_->Top(), (RowIndex{2, 28}));
+    QVERIFY2(source_.columnsRead < 3 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+    // Its end is reached through every row of it.
+    layout_->EnsureVisible({2, source_.lines[2].size()});
+    QCOMPARE(layout_->Top(), (RowIndex{2, 200000 - 10}));
   }
 
   void pointsBeyondTheRowsShown_data() {

@@ -4,7 +4,9 @@
 #include <QAccessible>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "ui/Unit1.h"
@@ -42,20 +44,24 @@ struct Recorded {
   QAccessible::Event type;
   int position;
   QString text;
+  int length;  // of the whole change
 };
 std::vector<Recorded>* recorded = nullptr;
 
 void RecordEvent(QAccessibleEvent* event) {
   if (!recorded) return;
-  Recorded entry{event->type(), -1, {}};
+  Recorded entry{event->type(), -1, {}, -1};
+  // The memo announces its changes with events of its own, which know the whole length.
   if (event->type() == QAccessible::TextInserted) {
-    auto* insertion = static_cast<QAccessibleTextInsertEvent*>(event);
+    auto* insertion = static_cast<MemoTextInsertEvent*>(event);
     entry.position = insertion->changePosition();
     entry.text = insertion->textInserted();
+    entry.length = insertion->Length();
   } else if (event->type() == QAccessible::TextRemoved) {
-    auto* removal = static_cast<QAccessibleTextRemoveEvent*>(event);
+    auto* removal = static_cast<MemoTextRemoveEvent*>(event);
     entry.position = removal->changePosition();
     entry.text = removal->textRemoved();
+    entry.length = removal->Length();
   } else if (event->type() == QAccessible::TextCaretMoved) {
     entry.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
   }
@@ -183,6 +189,59 @@ class MemoAccessibleTest : public QObject {
         QVERIFY(after == text.mid(lineEnd, end - lineEnd) && end > lineEnd);
       }
     }
+  }
+
+  // A paragraph wider than the list is read row by row, as it stands on screen: the characters of
+  // a row share its top, and the next row begins where its text ends.
+  void rowsOfAWrappedParagraph_data() {
+    QTest::addColumn<QString>("paragraph");
+    QTest::newRow("words") << QString("The quick brown fox jumps over the lazy dog. ").repeated(6);
+    QTest::newRow("Chinese without blanks") << QString("設定輸出倍數記憶輸出結束程式").repeated(20);
+    QTest::newRow("a word longer than a row") << QString("ITEM").repeated(70);
+  }
+
+  void rowsOfAWrappedParagraph() {
+    QFETCH(QString, paragraph);
+    const QString text = paragraph + "\nnext\n";
+    SetMemoText(text);
+    Form1->Memo1->SetSelection(0, 0);
+    QAccessibleTextInterface* accessible = Text();
+    const auto rowTop = [&](int offset) { return accessible->characterRect(offset).top(); };
+    int rows = 0;
+    int previousEnd = 0;
+    for (int offset = 0; offset < paragraph.size(); ++offset) {
+      int start = -1;
+      int end = -1;
+      const QString row = accessible->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+      QVERIFY(!accessible->characterRect(offset).isEmpty());
+      QVERIFY(start <= offset && offset < end);
+      QCOMPARE(row, text.mid(start, end - start));
+      for (int inRow = start; inRow < std::min(end, static_cast<int>(paragraph.size())); ++inRow) {
+        QCOMPARE(rowTop(inRow), rowTop(offset));
+      }
+      if (start > 0) QVERIFY(rowTop(start - 1) < rowTop(start));
+      if (start == offset) {
+        // A row begins: where the one before it ended, and the one before is read before it.
+        QCOMPARE(start, previousEnd);
+        ++rows;
+        int beforeStart = -1;
+        int beforeEnd = -1;
+        accessible->textBeforeOffset(offset, QAccessible::LineBoundary, &beforeStart, &beforeEnd);
+        if (offset > 0) QCOMPARE(beforeEnd, start);
+        int afterStart = -1;
+        int afterEnd = -1;
+        accessible->textAfterOffset(offset, QAccessible::LineBoundary, &afterStart, &afterEnd);
+        QCOMPARE(afterStart, end);
+      }
+      previousEnd = end;
+    }
+    // The last row takes the break, and the paragraph is still one paragraph.
+    QCOMPARE(previousEnd, static_cast<int>(paragraph.size()) + 1);
+    QVERIFY(rows >= 3);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(accessible->textAtOffset(5, QAccessible::ParagraphBoundary, &start, &end),
+             paragraph + "\n");
   }
 
   void wordsAtOffsets_data() { TextRows(); }
@@ -351,6 +410,134 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(LastOf(events, QAccessible::TextCaretMoved)->position, Text()->characterCount());
   }
 
+  // However long the text or one of its paragraphs, an answer carries at most kLongestAnswer
+  // characters: the beginning of what was asked for, with the offsets of the whole.
+  void answersAreBounded_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("from");  // where the expected answer begins in the text
+    QTest::newRow("all the text") << "text" << 0;
+    QTest::newRow("from an offset to the end") << "text from 7" << 7;
+    QTest::newRow("the value") << "value" << 0;
+    QTest::newRow("no boundary") << "no boundary" << 0;
+    QTest::newRow("the long paragraph") << "paragraph" << 0;
+    QTest::newRow("the long paragraph before a line") << "paragraph before" << 0;
+  }
+
+  void answersAreBounded() {
+    QFETCH(QString, query);
+    QFETCH(int, from);
+    constexpr int kLongest = MemoAccessible::kLongestAnswer;
+    // A paragraph of two and a half answers, Chinese words with blanks, and a short line after it.
+    QString paragraph;
+    while (paragraph.size() < 5 * kLongest / 2) paragraph += QStringLiteral("輸出 記憶 ");
+    const QString text = paragraph + "\nshort\n";
+    const int paragraphEnd = static_cast<int>(paragraph.size()) + 1;
+    SetMemoText(text);
+    QAccessibleTextInterface* accessible = Text();
+    int start = -1;
+    int end = -1;
+    QString answer;
+    if (query == "text") answer = accessible->text(0, -1);
+    if (query == "text from 7") answer = accessible->text(from, accessible->characterCount());
+    if (query == "value") answer = Accessible()->text(QAccessible::Value);
+    if (query == "no boundary") {
+      answer = accessible->textAtOffset(10, QAccessible::NoBoundary, &start, &end);
+      QCOMPARE(start, 0);
+      QCOMPARE(end, static_cast<int>(text.size()));
+    }
+    if (query == "paragraph" || query == "paragraph before") {
+      answer = query == "paragraph"
+                   ? accessible->textAtOffset(10, QAccessible::ParagraphBoundary, &start, &end)
+                   : accessible->textBeforeOffset(paragraphEnd + 2, QAccessible::ParagraphBoundary,
+                                                  &start, &end);
+      QCOMPARE(start, 0);
+      QCOMPARE(end, paragraphEnd);
+    }
+    QCOMPARE(answer.size(), kLongest);
+    QCOMPARE(answer, text.mid(from, kLongest));
+    QVERIFY(boxes_->empty());
+  }
+
+  // A screen reader cuts by reading the text, then deleting it; it can read no more than an
+  // answer, so a removal longer than that is refused and nothing is lost.
+  void aRemovalLongerThanAnAnswerIsRefused() {
+    constexpr int kLongest = MemoAccessible::kLongestAnswer;
+    const QString text = QString(kLongest + 10, QLatin1Char('a')) + "\nend\n";
+    SetMemoText(text);
+    QAccessibleEditableTextInterface* editable = Accessible()->editableTextInterface();
+    editable->deleteText(0, kLongest + 1);
+    editable->replaceText(kLongest + 2, 0, QStringLiteral("x"));
+    QCOMPARE(Form1->Memo1->Store().Size(), static_cast<std::uint64_t>(text.size()));
+    editable->deleteText(0, kLongest);
+    QCOMPARE(Form1->Memo1->toPlainText(), text.mid(kLongest));
+    QVERIFY(boxes_->empty());
+  }
+
+  // A change is announced with its whole length, and with its beginning as its text.
+  void changesAreAnnouncedWithTheirLength_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("a short append: all of it") << 2;
+    QTest::newRow("an append longer than an event's text") << 100000;
+  }
+
+  void changesAreAnnouncedWithTheirLength() {
+    QFETCH(int, lines);
+    SetMemoText("ab\n");
+    std::vector<Recorded> events;
+    recorded = &events;
+    SetMemoEventSink(RecordEvent);
+    QVERIFY(Accessible());
+    QString appended;
+    Form1->Memo1->BeginAppends();
+    for (int line = 0; line < lines; ++line) {
+      const std::string text = "ITEM" + std::to_string(line) + "-輸出";
+      Form1->Memo1->AppendLine(text);
+      appended += QString::fromStdString(text) + "\n";
+    }
+    Form1->Memo1->EndAppends();
+    const Recorded* insertion = LastOf(events, QAccessible::TextInserted);
+    QVERIFY(insertion);
+    QCOMPARE(insertion->position, 3);
+    QCOMPARE(insertion->length, static_cast<int>(appended.size()));
+    const auto shown = std::min<qsizetype>(appended.size(), MemoAccessible::kLongestAnnouncedText);
+    QCOMPARE(insertion->text, appended.left(shown));
+
+    // Removing it all is announced with all its length, by blanks as long as an event's text.
+    events.clear();
+    Form1->Memo1->SelectAll();
+    Form1->Memo1->DeleteSelection();
+    const Recorded* removal = LastOf(events, QAccessible::TextRemoved);
+    QVERIFY(removal);
+    QCOMPARE(removal->position, 0);
+    QCOMPARE(removal->length, static_cast<int>(appended.size()) + 3);
+    QCOMPARE(removal->text.size(),
+             std::min<qsizetype>(appended.size() + 3, MemoAccessible::kLongestAnnouncedText));
+  }
+
+  // The toolkit makes an interface again when it forgot the last one: the changes are still
+  // announced once each.
+  void aNewInterfaceAnnouncesOnce() {
+    std::vector<Recorded> events;
+    recorded = &events;
+    SetMemoEventSink(RecordEvent);
+    for (int made = 0; made < 3; ++made) {
+      QAccessibleInterface* accessible = Accessible();
+      QVERIFY(accessible);
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
+    }
+    QVERIFY(Accessible());
+    events.clear();
+    Accessible()->editableTextInterface()->insertText(0, "輸出");
+    QCOMPARE(std::count_if(
+                 events.begin(), events.end(),
+                 [](const Recorded& event) { return event.type == QAccessible::TextInserted; }),
+             1);
+    QCOMPARE(std::count_if(
+                 events.begin(), events.end(),
+                 [](const Recorded& event) { return event.type == QAccessible::TextCaretMoved; }),
+             1);
+  }
+
   void windowOverHugeTexts_data() {
     QTest::addColumn<quint64>("total");
     QTest::addColumn<quint64>("caret");
@@ -422,6 +609,12 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(accessible->textAfterOffset(0, QAccessible::LineBoundary, &start, &stop),
              QString("ITEM11-A\n"));
     QCOMPARE(accessible->characterCount(), INT_MAX);
+
+    // Asked for all of it, the list answers with its beginning.
+    const QString beginning = accessible->text(0, -1);
+    QCOMPARE(beginning.size(), MemoAccessible::kLongestAnswer);
+    QVERIFY(beginning.startsWith("ITEM8-A\nITEM11-A\n"));
+    QCOMPARE(Accessible()->text(QAccessible::Value), beginning);
   }
 };
 

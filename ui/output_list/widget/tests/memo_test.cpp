@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/failures.h"
 #include "engine/series_run.h"
+#include "ui/output_list/widget/fallback_reports.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/tests/ui_test_support.h"
 #include "ui/toolkit/form.h"
@@ -857,6 +859,62 @@ class MemoTest : public QObject {
     QTRY_COMPARE(boxes_->size(), std::size_t{1});
     QCOMPARE(boxes_->front().text, QString("Out of memory."));
     QCOMPARE(memo_->Store().LineCount(), std::uint64_t{1001});
+  }
+
+  // A run whose line is longer than the capacity is stored and shown: laying a line out reads
+  // it a stretch at a time and needs none of the capacity, so neither the append nor any paint
+  // reports a failure.
+  void aLineBeyondTheCapacityIsStoredAndPaintedWithoutABox() {
+    MakeMemo(64);
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{std::string(100, 'x'), "-"}, engine::SeriesOperator::Add, 1, 1,
+        3);
+    Application->HandleEvent([&] { memo_->AppendRun(run); });
+    QCOMPARE(memo_->Store().LineCount(), std::uint64_t{4});
+    QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
+    for (int paint = 0; paint < 5; ++paint) {
+      memo_->repaint();
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(memo_->inputMethodQuery(Qt::ImCursorRectangle).toRectF().isValid());
+    QTest::qWait(20);
+    QVERIFY(boxes_->empty());
+    // The rows show their letters: some pixel inside the border is drawn in the text's colour.
+    const QImage picture = memo_->grab().toImage();
+    bool lettersShown = false;
+    for (int x = 2; x < picture.width() - 2 && !lettersShown; ++x) {
+      for (int y = 2; y < picture.height() - 2 && !lettersShown; ++y) {
+        lettersShown = picture.pixel(x, y) == SystemColor(TColor::clWindowText).rgb();
+      }
+    }
+    QVERIFY(lettersShown);
+  }
+
+  // What the toolkit asks for at once falls back on a failure and posts it; a paint that keeps
+  // failing, or queries that do, post once until a paint succeeds or the text changes.
+  void fallbacksReportEachFailureOnce() {
+    struct RecordingGuard : EventGuard {
+      void HandleEvent(FunctionRef<void()> work) noexcept override { work(); }
+      void Post(std::exception_ptr) noexcept override { ++posted; }
+      bool InputHeld() const noexcept override { return false; }
+      int posted = 0;
+    } guard;
+    output_list::FallbackReports reports(guard);
+    using Kind = output_list::FallbackReports::Kind;
+    const auto failing = [] { throw engine::EOutOfMemory(); };
+    const auto working = [] {};
+    for (int paint = 0; paint < 5; ++paint) QVERIFY(!reports.Run(Kind::Paint, failing));
+    QCOMPARE(guard.posted, 1);
+    QVERIFY(reports.Run(Kind::Paint, working));
+    QVERIFY(!reports.Run(Kind::Paint, failing));
+    QCOMPARE(guard.posted, 2);
+    reports.TextChanged();
+    for (int query = 0; query < 3; ++query) QVERIFY(!reports.Run(Kind::Query, failing));
+    QVERIFY(!reports.Run(Kind::Paint, failing));
+    QCOMPARE(guard.posted, 3);
+    reports.TextChanged();
+    QVERIFY(!reports.Run(Kind::Query, failing));
+    QCOMPARE(guard.posted, 4);
   }
 
   // A copy within the capacity is read as its text.

@@ -1,0 +1,117 @@
+// seriesgen-cli against the tools one would reach for instead, side by side in one run: the
+// worked example at 10,000,000 lines into /dev/null and through a pipe beside yes, awk and seq
+// writing the same bytes; all 2147483647 lines into /dev/null; the peak memory; and every
+// operator against "+". Each command runs under sh, best of three runs.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/series_run.h"
+
+extern char** environ;
+
+namespace {
+
+struct Timing {
+  double seconds = 1e9;
+  long peakKibibytes = 0;  // of the shell's process, which the last command replaces
+  int status = -1;
+};
+
+Timing RunOnce(const std::string& command) {
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    return {};
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Timing timing;
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  timing.peakKibibytes = usage.ru_maxrss;
+  timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return timing;
+}
+
+Timing Best(const std::string& command, int runs = 3) {
+  Timing best;
+  for (int run = 0; run < runs; ++run) {
+    const Timing timing = RunOnce(command);
+    if (timing.status != 0) std::printf("    (status %d: %s)\n", timing.status, command.c_str());
+    best.seconds = std::min(best.seconds, timing.seconds);
+    best.peakKibibytes = std::max(best.peakKibibytes, timing.peakKibibytes);
+    best.status = timing.status;
+  }
+  return best;
+}
+
+std::string Series(const std::string& program, const char* op, const char* step, long count) {
+  return "exec " + program + " -c2 -o '" + op + "' -s " + step + " -n " + std::to_string(count) +
+         " -- ITEM 5 -A";
+}
+
+void Print(const char* what, const Timing& timing) {
+  std::printf("  %-46s %9.3f s  peak %6.1f MiB\n", what, timing.seconds,
+              timing.peakKibibytes / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = argc > 1 ? argv[1] : "build/bin/seriesgen-cli";
+  constexpr long kLines = 10000000;
+  const engine::SeriesRun worked({"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, kLines);
+  const std::string bytes = std::to_string(worked.BytesBefore(kLines) + kLines);
+  const std::string last = std::to_string(worked.ValueAt(kLines - 1));
+
+  std::printf("(a) the worked example, %ld lines, %s bytes\n", kLines, bytes.c_str());
+  const Timing toNull = Best(Series(program, "+", "3", kLines) + " >/dev/null");
+  const Timing toPipe =
+      Best(Series(program, "+", "3", kLines).substr(5) + " | head -c " + bytes + " >/dev/null");
+  const Timing yes = Best("yes ITEM12345678-A | head -c " + bytes + " >/dev/null");
+  const Timing awk = Best("awk 'BEGIN { for (i = 8; i <= " + last +
+                          "; i += 3) print \"ITEM\" i \"-A\" }' >/dev/null");
+  const Timing seq = Best("seq -f 'ITEM%.0f-A' 8 3 " + last + " >/dev/null");
+  Print("seriesgen-cli >/dev/null", toNull);
+  Print("seriesgen-cli | head -c BYTES >/dev/null", toPipe);
+  Print("yes ITEM12345678-A | head -c BYTES >/dev/null", yes);
+  Print("awk, a loop printing the lines", awk);
+  Print("seq -f 'ITEM%.0f-A' 8 3 ...", seq);
+  std::printf(
+      "  ratios: into /dev/null %.2fx yes | head, through the pipe %.2fx yes | head;\n"
+      "          awk %.1fx and seq %.1fx seriesgen-cli through the pipe\n",
+      toNull.seconds / yes.seconds, toPipe.seconds / yes.seconds, awk.seconds / toPipe.seconds,
+      seq.seconds / toPipe.seconds);
+
+  std::printf("(b) all 2147483647 lines of the worked example into /dev/null\n");
+  const Timing largest = Best(Series(program, "+", "3", 2147483647) + " >/dev/null", 1);
+  Print("seriesgen-cli -n 2147483647 >/dev/null", largest);
+
+  std::printf("(c) every operator, %ld lines into /dev/null, against \"+\"\n", kLines);
+  const struct {
+    const char* op;
+    const char* step;
+  } operators[] = {{"+", "3"}, {"-", "7"},  {"*", "3"}, {"*", "-7"},
+                   {"*", "2"}, {"*", "-1"}, {"/", "2"}, {"/", "-1"}};
+  double plus = 0;
+  long peak = std::max(toNull.peakKibibytes, largest.peakKibibytes);
+  for (const auto& [op, step] : operators) {
+    const Timing timing = Best(Series(program, op, step, kLines) + " >/dev/null");
+    if (plus == 0) plus = timing.seconds;
+    peak = std::max(peak, timing.peakKibibytes);
+    std::printf("  \"%s\" %-3s %9.3f s  %5.2fx \"+\"  peak %6.1f MiB\n", op, step, timing.seconds,
+                timing.seconds / plus, timing.peakKibibytes / 1024.0);
+  }
+  std::printf("peak memory of seriesgen-cli at any count: %.1f MiB\n", peak / 1024.0);
+  std::printf(
+      "goals: within 2x yes | head for the same bytes (so at least 10x awk, 20x seq); all "
+      "2147483647 lines under 15 s; under 16 MiB; every operator within 2x \"+\"\n");
+  return 0;
+}

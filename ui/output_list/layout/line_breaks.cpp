@@ -1,0 +1,72 @@
+#include "ui/output_list/layout/line_breaks.h"
+
+#include <algorithm>
+
+namespace output_list {
+
+namespace {
+
+// The toolkit's break at a position depends on this many characters around it at most.
+constexpr qsizetype kContext = 32;
+// After this many questions a finder over the whole text answers the rest.
+constexpr int kAskedAroundOnly = 16;
+
+bool IsLetter(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+bool IsDigit(char16_t unit) {
+  return unit >= u'0' && unit <= u'9';
+}
+bool IsPlain(char16_t unit) {
+  return IsLetter(unit) || IsDigit(unit) || unit == u' ' || unit == u'-';
+}
+
+}  // namespace
+
+LineBreaks::LineBreaks(const QString& text)
+    : text_(text), units_(reinterpret_cast<const char16_t*>(text.utf16())), length_(text.size()) {}
+
+LineBreaks::~LineBreaks() = default;
+
+int LineBreaks::ByNeighbours(qsizetype position) const {
+  const char16_t before = units_[position - 1];
+  const char16_t after = units_[position];
+  if (!IsPlain(before) || !IsPlain(after)) return -1;
+  // No break before a blank; none inside a word or a number, nor after a hyphen except before a
+  // letter.
+  if (after == u' ') return 0;
+  if (before != u' ') return before == u'-' && IsLetter(after) ? 1 : 0;
+  // After blanks: a break before a letter or a hyphen when what precedes the blanks is plain
+  // too (a digit there depends on more than its neighbours).
+  if (IsDigit(after)) return -1;
+  qsizetype text = position - 1;
+  while (text > 0 && units_[text - 1] == u' ') --text;
+  if (text == 0 || !IsPlain(units_[text - 1])) return -1;
+  return 1;
+}
+
+bool LineBreaks::ByFinder(qsizetype position) {
+  if (!finder_ && ++finderAsked_ > kAskedAroundOnly) {
+    finder_ = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Line, text_);
+  }
+  if (finder_) {
+    finder_->setPosition(position);
+    return finder_->isAtBoundary();
+  }
+  // A finder over the characters around the position only.
+  const qsizetype from = std::max<qsizetype>(0, position - kContext);
+  const qsizetype to = std::min(length_, position + kContext);
+  QTextBoundaryFinder around(QTextBoundaryFinder::Line, text_.constData() + from, to - from);
+  around.setPosition(position - from);
+  return around.isAtBoundary();
+}
+
+qsizetype LineBreaks::Next(qsizetype position) {
+  for (++position; position < length_; ++position) {
+    const int known = ByNeighbours(position);
+    if (known == 1 || (known < 0 && ByFinder(position))) return position;
+  }
+  return length_;
+}
+
+}  // namespace output_list

@@ -1,0 +1,400 @@
+#include "ui/output_list/widget/editor_state.h"
+
+#include <cmath>
+
+namespace output_list {
+namespace {
+
+// Lines longer than this are searched for word and character boundaries near the caret only.
+constexpr Column kWholeLineSearched = 1 << 16;
+constexpr Column kSearchedAroundCaret = 4096;
+
+}  // namespace
+
+QString FromUtf8(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+EditorState::EditorState(std::uint64_t capacityBytes) : store(capacityBytes), layout(*this) {}
+
+EditorState::~EditorState() = default;
+
+std::uint64_t EditorState::LineCount() const {
+  return store.LineCount();
+}
+
+Column EditorState::LineLength(std::uint64_t line) const {
+  const std::uint64_t units =
+      store.Utf16Before(store.LineEnd(line)) - store.Utf16Before(store.LineStart(line));
+  return ShownColumn(line, static_cast<Column>(units));
+}
+
+LineStretch EditorState::StoredStretch(std::uint64_t line, Column from, Column to) const {
+  const std::uint64_t lineStart = store.LineStart(line);
+  const std::uint64_t lineEnd = store.LineEnd(line);
+  const std::uint64_t base = store.Utf16Before(lineStart);
+  // A unit inside a character stands for the character's start.
+  const std::uint64_t begin =
+      std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(from)));
+  std::uint64_t end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to)));
+  if (end < lineEnd && store.Utf16Before(end) < base + static_cast<std::uint64_t>(to)) {
+    end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to) + 1));
+  }
+  // Read piece by piece: a stretch is small, and costs nothing of the capacity.
+  std::string bytes;
+  bytes.reserve(end - begin);
+  store.Read(begin, end, [&](std::string_view part) {
+    bytes.append(part);
+    return true;
+  });
+  return {FromUtf8(bytes), static_cast<Column>(store.Utf16Before(begin) - base), {}};
+}
+
+LineStretch EditorState::Stretch(std::uint64_t line, Column from, Column to) const {
+  const bool composing = !preedit.isEmpty() && line == preeditLine;
+  if (!composing) return StoredStretch(line, from, to);
+  const Column composed = preedit.size();
+  LineStretch stretch = StoredStretch(line, StoredColumn(line, from), StoredColumn(line, to));
+  if (from < preeditColumn + composed && to > preeditColumn) {
+    // The composed text shows inside the stretch, underlined as the input method asks.
+    const Column at = preeditColumn - stretch.start;
+    stretch.text.insert(at, preedit);
+    for (QTextLayout::FormatRange format : preeditFormats) {
+      format.start += static_cast<int>(at);
+      stretch.formats.append(format);
+    }
+  } else if (stretch.start >= preeditColumn) {
+    stretch.start += composed;
+  }
+  return stretch;
+}
+
+Column EditorState::ShownColumn(std::uint64_t line, Column column) const {
+  if (preedit.isEmpty() || line != preeditLine || column < preeditColumn) return column;
+  return column + preedit.size();
+}
+
+Column EditorState::StoredColumn(std::uint64_t line, Column column) const {
+  if (preedit.isEmpty() || line != preeditLine || column <= preeditColumn) return column;
+  return std::max<Column>(preeditColumn, column - preedit.size());
+}
+
+TextPosition EditorState::PositionOf(std::uint64_t offset) const {
+  offset = std::min(offset, store.Size());
+  const std::uint64_t line = store.LineOf(offset);
+  const std::uint64_t column = store.Utf16Before(offset) - store.Utf16Before(store.LineStart(line));
+  return {line, ShownColumn(line, static_cast<Column>(column))};
+}
+
+std::uint64_t EditorState::OffsetOf(TextPosition position) const {
+  const Column column = StoredColumn(position.line, position.column);
+  const std::uint64_t start = store.LineStart(position.line);
+  return std::min(
+      store.LineEnd(position.line),
+      store.OffsetAtUtf16(store.Utf16Before(start) + static_cast<std::uint64_t>(column)));
+}
+
+void EditorState::CaretMoved(bool show) {
+  if (show) layout.EnsureVisible(PositionOf(caret));
+  CaretChanged();
+}
+
+void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
+  caret = std::min(offset, store.Size());
+  if (!extend) anchor = caret;
+  history.CloseStep();
+  CaretMoved();
+  if (extend) SelectionChosen();
+}
+
+template <class Insert>
+void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size,
+                            Insert&& insert, bool typing) {
+  begin = std::min(begin, store.Size());
+  end = std::clamp(end, begin, store.Size());
+  if (begin == end && size == 0) return;
+  const TextCounts before = store.Counts();
+  // Inserting first leaves the text as it was when there is no room for the new bytes.
+  if (size > 0) insert(end);
+  TextSlice removed;
+  if (end > begin) {
+    try {
+      removed = store.Cut(begin, end);
+    } catch (...) {
+      if (size > 0) store.Cut(end, end + size);
+      throw;
+    }
+  }
+  const TextCounts removedCounts = removed.Counts();
+  TextCounts insertedCounts = store.Counts();
+  insertedCounts.utf16 += removedCounts.utf16 - before.utf16;
+  insertedCounts.breaks += removedCounts.breaks - before.breaks;
+  RecordStored(begin, std::move(removed), size, typing);
+  TextEdited(begin, end - begin, size, [&] { LayoutEdited(begin, removedCounts, insertedCounts); });
+}
+
+template <class Accept>
+Column EditorState::Boundary(std::uint64_t line, Column column,
+                             QTextBoundaryFinder::BoundaryType type, bool forward,
+                             Accept&& accept) {
+  const Boundaries around = AroundColumn(line, column);
+  QTextBoundaryFinder finder(type, around.text);
+  finder.setPosition(column - around.offset);
+  for (;;) {
+    const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (next < 0) return forward ? around.offset + around.text.size() : around.offset;
+    if (accept(finder)) return around.offset + next;
+  }
+}
+
+void EditorState::Replace(std::uint64_t begin, std::uint64_t end, std::string_view text,
+                          bool typing) {
+  ReplaceBy(
+      begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing);
+}
+
+void EditorState::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice) {
+  ReplaceBy(
+      begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false);
+}
+
+void EditorState::ReplaceSelection(std::string_view text, bool typing) {
+  Replace(SelectionBegin(), SelectionEnd(), text, typing);
+}
+
+void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
+                               const TextCounts& inserted) {
+  const std::uint64_t line = store.LineOf(begin);
+  if (removed.breaks > 0 || inserted.breaks > 0) {
+    layout.InvalidateFrom(line);
+    return;
+  }
+  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
+  layout.Edited(line, ShownColumn(line, static_cast<Column>(column)),
+                static_cast<Column>(removed.utf16), static_cast<Column>(inserted.utf16));
+}
+
+void EditorState::BeginAppends() {
+  if (appendDepth++ > 0) return;
+  appendStart = store.Size();
+  appendFirstLine = store.LineCount() - 1;
+  if (store.LineEnd(appendFirstLine) > store.LineStart(appendFirstLine)) ++appendFirstLine;
+  history.CloseStep();
+}
+
+void EditorState::EndAppends() noexcept {
+  if (appendDepth == 0 || --appendDepth > 0) return;
+  const std::uint64_t end = store.Size();
+  if (end == appendStart) return;
+  RecordStored(appendStart, TextSlice(), end - appendStart, false);
+  // The last line before the appends keeps its rows: only a break comes after it.
+  TextEdited(appendStart, 0, end - appendStart, [&] { layout.InvalidateFrom(appendFirstLine); });
+}
+
+void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
+                               bool typing) noexcept {
+  try {
+    history.Record(at, std::move(removed), inserted, typing);
+    if (!typing) history.CloseStep();
+  } catch (...) {
+    history.Clear();
+    ReportLater(std::current_exception());
+  }
+}
+
+void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
+                             FunctionRef<void()> updateLayout) noexcept {
+  try {
+    updateLayout();
+  } catch (...) {
+    layout.InvalidateAll();
+  }
+  try {
+    TextChanged(at, removed, inserted);
+  } catch (...) {
+    ReportLater(std::current_exception());
+  }
+  caret = anchor = std::min(at + inserted, store.Size());
+  preferredX = std::numeric_limits<qreal>::quiet_NaN();
+  try {
+    layout.EnsureVisible(PositionOf(caret));
+  } catch (...) {
+    // The caret stays off screen; the paint falls back from the line and reports it.
+  }
+  try {
+    CaretChanged();
+  } catch (...) {
+    ReportLater(std::current_exception());
+  }
+}
+
+EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, Column column) {
+  const Column length = LineLength(line);
+  const bool whole = length <= kWholeLineSearched;
+  const Column from = whole ? 0 : std::max<Column>(0, column - kSearchedAroundCaret);
+  const Column to = whole ? length : std::min(length, column + kSearchedAroundCaret);
+  LineStretch stretch = Stretch(line, from, to);
+  return {std::move(stretch.text), stretch.start};
+}
+
+std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
+  const TextPosition position = PositionOf(from);
+  const auto anyBoundary = [](const QTextBoundaryFinder&) { return true; };
+  const auto wordStart = [](const QTextBoundaryFinder& finder) {
+    return bool(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem);
+  };
+  switch (motion) {
+    case Motion::NextCharacter:
+      if (position.column >= LineLength(position.line)) {
+        return position.line + 1 < store.LineCount() ? store.LineStart(position.line + 1) : from;
+      }
+      return OffsetOf({position.line, Boundary(position.line, position.column,
+                                               QTextBoundaryFinder::Grapheme, true, anyBoundary)});
+    case Motion::PreviousCharacter:
+      if (position.column == 0) {
+        return position.line > 0 ? store.LineEnd(position.line - 1) : from;
+      }
+      return OffsetOf({position.line, Boundary(position.line, position.column,
+                                               QTextBoundaryFinder::Grapheme, false, anyBoundary)});
+    case Motion::NextWord:
+      if (position.column >= LineLength(position.line)) return Moved(from, Motion::NextCharacter);
+      return OffsetOf({position.line, Boundary(position.line, position.column,
+                                               QTextBoundaryFinder::Word, true, wordStart)});
+    case Motion::PreviousWord:
+      if (position.column == 0) return Moved(from, Motion::PreviousCharacter);
+      return OffsetOf({position.line, Boundary(position.line, position.column,
+                                               QTextBoundaryFinder::Word, false, wordStart)});
+    case Motion::NextRow:
+    case Motion::PreviousRow:
+    case Motion::NextPage:
+    case Motion::PreviousPage: {
+      if (std::isnan(preferredX)) preferredX = layout.XOf(position);
+      const bool page = motion == Motion::NextPage || motion == Motion::PreviousPage;
+      const bool down = motion == Motion::NextRow || motion == Motion::NextPage;
+      const std::int64_t rows = page ? layout.WholeRowsShown() : 1;
+      const RowIndex row = layout.RowOf(position);
+      const RowIndex target = layout.RowsFrom(row, down ? rows : -rows);
+      if (page) layout.ScrollRows(down ? rows : -rows);
+      if (target == row) return from;
+      return OffsetOf(layout.PositionInRow(target, preferredX));
+    }
+    case Motion::RowStart: {
+      const RowIndex row = layout.RowOf(position);
+      return OffsetOf({row.line, layout.Layout(row.line).RowStart(row.row)});
+    }
+    case Motion::RowEnd: {
+      const RowIndex row = layout.RowOf(position);
+      return OffsetOf({row.line, layout.Layout(row.line).RowCaretEnd(row.row)});
+    }
+    case Motion::LineStart:
+      return store.LineStart(position.line);
+    case Motion::LineEnd:
+      return store.LineEnd(position.line);
+    case Motion::TextStart:
+      return 0;
+    case Motion::TextEnd:
+      return store.Size();
+  }
+  return from;
+}
+
+void EditorState::Move(Motion motion, bool extend) {
+  const bool keepsX = motion == Motion::NextRow || motion == Motion::PreviousRow ||
+                      motion == Motion::NextPage || motion == Motion::PreviousPage;
+  if (!keepsX) preferredX = std::numeric_limits<qreal>::quiet_NaN();
+  if (!extend && HasSelection() &&
+      (motion == Motion::NextCharacter || motion == Motion::PreviousCharacter)) {
+    // An arrow first takes the selection away, leaving the caret at its edge.
+    MoveCaret(motion == Motion::NextCharacter ? SelectionEnd() : SelectionBegin(), false);
+    return;
+  }
+  MoveCaret(Moved(caret, motion), extend);
+}
+
+std::uint64_t EditorState::PreviousCodePoint(std::uint64_t from) const {
+  if (from == 0) return 0;
+  const std::uint64_t utf16 = store.Utf16Before(from);
+  std::uint64_t before = store.OffsetAtUtf16(utf16 - 1);
+  if (before == from) before = from - 1;
+  return before;
+}
+
+void EditorState::DeleteBackward(Motion motion) {
+  if (HasSelection()) return ReplaceSelection({}, false);
+  const bool character = motion == Motion::PreviousCharacter;
+  const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
+  // Backspaces one after the other make one undo step, as typing does.
+  Replace(from, caret, {}, character);
+}
+
+void EditorState::DeleteForward(bool word) {
+  if (HasSelection()) return ReplaceSelection({}, false);
+  std::uint64_t to = caret;
+  if (word) {
+    const TextPosition position = PositionOf(caret);
+    if (position.column >= LineLength(position.line)) {
+      to = Moved(caret, Motion::NextCharacter);
+    } else {
+      to = OffsetOf(
+          {position.line, Boundary(position.line, position.column, QTextBoundaryFinder::Word, true,
+                                   [](const QTextBoundaryFinder& finder) {
+                                     return bool(finder.boundaryReasons() &
+                                                 QTextBoundaryFinder::EndOfItem);
+                                   })});
+    }
+  } else {
+    to = Moved(caret, Motion::NextCharacter);
+  }
+  Replace(caret, to, {}, !word);
+}
+
+void EditorState::SelectWordAt(std::uint64_t offset) {
+  const TextPosition position = PositionOf(offset);
+  const Boundaries around = AroundColumn(position.line, position.column);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, around.text);
+  const qsizetype column = position.column - around.offset;
+  finder.setPosition(column);
+  qsizetype begin = column;
+  if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+    const qsizetype previous = finder.toPreviousBoundary();
+    begin = previous < 0 ? 0 : previous;
+  }
+  finder.setPosition(begin);
+  const qsizetype next = finder.toNextBoundary();
+  const qsizetype end = next < 0 ? around.text.size() : next;
+  anchor = OffsetOf({position.line, around.offset + begin});
+  caret = OffsetOf({position.line, around.offset + end});
+  history.CloseStep();
+  CaretMoved();
+  SelectionChosen();
+}
+
+void EditorState::Undo() {
+  if (!history.CanUndo()) return;
+  const TextCounts before = store.Counts();
+  AfterHistory(before, history.Undo(store));
+}
+
+void EditorState::Redo() {
+  if (!history.CanRedo()) return;
+  const TextCounts before = store.Counts();
+  AfterHistory(before, history.Redo(store));
+}
+
+void EditorState::AfterHistory(const TextCounts& before, const EditedRange& range) noexcept {
+  const std::uint64_t begin = std::min(range.begin, store.Size());
+  const std::uint64_t end = std::min(range.end, store.Size());
+  // What went out is what came in and the difference in size.
+  const std::uint64_t insertedBytes = range.end - range.begin;
+  TextEdited(range.begin, before.bytes + insertedBytes - store.Size(), insertedBytes, [&] {
+    TextCounts inserted;
+    inserted.utf16 = store.Utf16Before(end) - store.Utf16Before(begin);
+    inserted.breaks = store.LineOf(end) - store.LineOf(begin);
+    TextCounts removed;
+    removed.utf16 = before.utf16 + inserted.utf16 - store.Counts().utf16;
+    removed.breaks = before.breaks + inserted.breaks - store.Counts().breaks;
+    LayoutEdited(begin, removed, inserted);
+  });
+}
+
+}  // namespace output_list

@@ -1,0 +1,181 @@
+// The output list's editor state: the text with its edit history and layout, the caret, the
+// anchor and the selection between them, the moves of the caret, the edits, undo and redo, and
+// the group that makes a run of appends one undo step. What the widget does after a change
+// (repaint, blink, tell listeners) it supplies by overriding the hooks.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "engine/failures.h"
+#include "ui/guard/function_ref.h"
+#include "ui/output_list/layout/view_layout.h"
+#include "ui/output_list/store/edit_history.h"
+#include "ui/output_list/store/text_store.h"
+
+namespace output_list {
+
+// The toolkit's string of stored bytes (UTF-8).
+QString FromUtf8(const std::string& bytes);
+
+enum class Motion {
+  NextCharacter,
+  PreviousCharacter,
+  NextWord,
+  PreviousWord,
+  NextRow,
+  PreviousRow,
+  RowStart,
+  RowEnd,
+  LineStart,
+  LineEnd,
+  NextPage,
+  PreviousPage,
+  TextStart,
+  TextEnd,
+};
+
+struct EditorState : LineSource {
+  explicit EditorState(std::uint64_t capacityBytes);
+  ~EditorState() override;
+
+  TextStore store;
+  EditHistory history;
+  ViewLayout layout;
+  std::uint64_t caret = 0;
+  std::uint64_t anchor = 0;
+  // Where Up and Down keep the caret, while they move it.
+  qreal preferredX = std::numeric_limits<qreal>::quiet_NaN();
+
+  int appendDepth = 0;
+  std::uint64_t appendStart = 0;
+  // The first line the appends change: the last one, unless it has text, which they leave as it is
+  // (they add a break after it).
+  std::uint64_t appendFirstLine = 0;
+
+  // The input method's text being composed, shown at the caret but not part of the text.
+  QString preedit;
+  std::uint64_t preeditLine = 0;
+  Column preeditColumn = 0;
+  int preeditCursor = 0;
+  bool preeditCursorShown = true;
+  QList<QTextLayout::FormatRange> preeditFormats;
+
+  // LineSource: the lines as shown, the composed text in its line.
+  std::uint64_t LineCount() const override;
+  Column LineLength(std::uint64_t line) const override;
+  LineStretch Stretch(std::uint64_t line, Column from, Column to) const override;
+  // Columns [from, to) of the store's line, widened to whole characters.
+  LineStretch StoredStretch(std::uint64_t line, Column from, Column to) const;
+
+  // Columns of the store's line and of the line as shown, which holds the composed text too.
+  Column ShownColumn(std::uint64_t line, Column column) const;
+  Column StoredColumn(std::uint64_t line, Column column) const;
+
+  TextPosition PositionOf(std::uint64_t offset) const;
+  std::uint64_t OffsetOf(TextPosition position) const;
+
+  std::uint64_t SelectionBegin() const { return std::min(caret, anchor); }
+  std::uint64_t SelectionEnd() const { return std::max(caret, anchor); }
+  bool HasSelection() const { return caret != anchor; }
+
+  // After anything that moved the caret: shown (unless `show` is false), then CaretChanged.
+  void CaretMoved(bool show = true);
+
+  void MoveCaret(std::uint64_t offset, bool extend);
+
+  // Takes [begin, end) out and puts `text` in, as one step of the history.
+  void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing);
+  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
+
+  void ReplaceSelection(std::string_view text, bool typing);
+  // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
+  // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
+  void LayoutEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
+
+  // Appends by `append`, giving the history's oldest steps back while there is no room.
+  template <class Append>
+  void AppendWithRoom(Append&& append);
+
+  // The appends between the two make one undo step and one change; groups nest. Ending the
+  // group cannot fail: its text is stored by then.
+  void BeginAppends();
+  void EndAppends() noexcept;
+
+  // The text searched for boundaries around `column` of `line`: the whole line, or a stretch
+  // around the column of a very long one, so that a key press never costs the whole line.
+  struct Boundaries {
+    QString text;
+    Column offset = 0;  // column of text's start
+  };
+  Boundaries AroundColumn(std::uint64_t line, Column column);
+
+  std::uint64_t Moved(std::uint64_t from, Motion motion);
+  void Move(Motion motion, bool extend);
+
+  // The previous code point: Backspace takes accents off one at a time, as the toolkit's boxes.
+  std::uint64_t PreviousCodePoint(std::uint64_t from) const;
+
+  void DeleteBackward(Motion motion);
+  void DeleteForward(bool word);
+  void SelectWordAt(std::uint64_t offset);
+
+  void Undo();
+  void Redo();
+  void AfterHistory(const TextCounts& before, const EditedRange& range) noexcept;
+
+  // After the text changed at byte offset `at` (`removed` bytes out, `inserted` in): the layout
+  // learns of it through `updateLayout` (or forgets every line where that fails), the widget is
+  // told, and the caret goes after what came in and is shown. Cannot fail, since the text is
+  // stored by then: a line that cannot be laid out now is left to the paint, which falls back
+  // and reports it, and a failure of the widget's hooks is reported later.
+  void TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
+                  FunctionRef<void()> updateLayout) noexcept;
+  // Records an edit already made in the history; where the history cannot hold it, it forgets
+  // every step (they would no longer fit the text) and the failure is reported later.
+  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
+                    bool typing) noexcept;
+
+  // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
+  template <class Insert>
+  void ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size, Insert&& insert,
+                 bool typing);
+  // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
+  template <class Accept>
+  Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,
+                  bool forward, Accept&& accept);
+
+  // Hooks of the widget. After the caret or the selection moved (the caret already shown).
+  virtual void CaretChanged() = 0;
+  // After every change of the text: at byte offset `at`, `removed` bytes went out and
+  // `inserted` bytes came in.
+  virtual void TextChanged(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) = 0;
+  // After the user chose a selection (by keys or by a double click), to offer it where the
+  // desktop shares selections.
+  virtual void SelectionChosen() = 0;
+  // Reports `failure` once the toolkit's current handling has returned, for what failed after
+  // the text was stored and so must not fail the edit.
+  virtual void ReportLater(std::exception_ptr failure) noexcept = 0;
+};
+
+template <class Append>
+void EditorState::AppendWithRoom(Append&& append) {
+  for (;;) {
+    try {
+      append();
+      return;
+    } catch (const engine::EOutOfMemory&) {
+      if (!history.DropOldest()) throw;
+    }
+  }
+}
+
+}  // namespace output_list
