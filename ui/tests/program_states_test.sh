@@ -105,7 +105,7 @@ click_at() {
 }
 
 start_main_window() {
-  start_program "$program"
+  start_program $program
   main_window=$(window_named '^Form1$')
   sleep 0.3  # mapped is not yet laid out and focused
 }
@@ -158,6 +158,9 @@ case $case_name in
     terminate_expecting 0
     ;;
   term-during-output)
+    # On one core, as on a small machine, the "*" series below reads its lines' lengths for
+    # seconds, under the progress window.
+    program="taskset -c 0 $program"
     start_main_window
     click_at 60 17 "1"    # cell 1
     click_at 64 116       # "記憶"
