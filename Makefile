@@ -13,8 +13,9 @@ bench: SETUP_GROUPS = build run
 test: SETUP_GROUPS = build run test
 package: SETUP_GROUPS = build package
 fuzz: SETUP_GROUPS = build fuzz
+screenshot: SETUP_GROUPS = build run test
 
-.PHONY: all setup configure build test run bench asan-test package fuzz clean
+.PHONY: all setup configure build test run bench asan-test package fuzz screenshot clean
 
 all: build
 
@@ -53,6 +54,11 @@ asan-test:
 # The Debian package, into $(BUILD_DIR)/packages.
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB -B packages
+
+# The screenshot the README and the AppStream metadata show, made again from the program.
+screenshot: build
+	@scripts/screenshot ui/resources/screenshots/main-window.png $(BUILD_DIR)/bin/seriesgen \
+	  $(BUILD_DIR)/bin/screen_grab
 
 # FUZZ_SECONDS bounds each target's run.
 FUZZ_SECONDS ?= 60

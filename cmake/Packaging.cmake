@@ -38,12 +38,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the binary does not link but loads or shows: the toolkit's display platforms (xcb and
-# wayland are plugins), a font with the CJK glyphs of the captions and the toolkit's own
-# translations.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The X platform the window runs on comes with libqt6gui6, which dpkg-shlibdeps finds in the
+# binary (qt6-qpa-plugins holds only the VNC platform). Recommended, since the binary does not
+# link them: the Wayland platform, taken in a Wayland session without an X server, a font with
+# the CJK glyphs of the captions, and the toolkit's own translations.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS
-    "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+    "qt6-wayland, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS seriesgen-cli)
 
 # Debian's documentation of every package: the changelog compressed without a time stamp, so that

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -96,7 +97,11 @@ class TProgressWindow : public QWidget {
   }
 
   void Show(std::int64_t done, std::int64_t total) {
-    label_->setText(QStringLiteral("已輸出 %1 / %2 行").arg(done).arg(total));
+    // Digits grouped as the user's locale groups them: the counts run to ten digits.
+    const QLocale locale;
+    label_->setText(QStringLiteral("已輸出 %1 / %2 行")
+                        .arg(locale.toString(static_cast<qlonglong>(done)),
+                             locale.toString(static_cast<qlonglong>(total))));
     bar_->setValue(total > 0 ? static_cast<int>(done * kBarSteps / total) : 0);
     if (!isVisible()) {
       show();

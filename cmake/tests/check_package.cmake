@@ -94,15 +94,28 @@ check_package(seriesgen
     ./usr/share/applications/seriesgen.desktop
     ./usr/share/doc/seriesgen/changelog.gz
     ./usr/share/doc/seriesgen/copyright
+    ./usr/share/icons/hicolor/128x128/apps/seriesgen.png
+    ./usr/share/icons/hicolor/16x16/apps/seriesgen.png
+    ./usr/share/icons/hicolor/24x24/apps/seriesgen.png
+    ./usr/share/icons/hicolor/256x256/apps/seriesgen.png
     ./usr/share/icons/hicolor/32x32/apps/seriesgen.png
+    ./usr/share/icons/hicolor/48x48/apps/seriesgen.png
+    ./usr/share/icons/hicolor/64x64/apps/seriesgen.png
+    ./usr/share/icons/hicolor/scalable/apps/seriesgen.svg
     ./usr/share/man/man1/seriesgen.1.gz
     ./usr/share/metainfo/org.seriesgen.seriesgen.metainfo.xml
-  DEPENDS ${runtime} "libqt6core6 \\(>= " "libqt6widgets6 \\(>= " "qt6-qpa-plugins")
+  # The X platform comes with libqt6gui6; qt6-qpa-plugins holds only the VNC platform.
+  DEPENDS ${runtime} "libqt6core6 \\(>= " "libqt6widgets6 \\(>= " "libqt6gui6 \\(>= "
+  WITHOUT "qt6-qpa-plugins")
 
-# What the window recommends, its desktop entry and its AppStream metadata as installed.
+# What the window recommends (the Wayland platform among it), its desktop entry and its
+# AppStream metadata as installed.
 run(dpkg-deb --field "${WORK_DIR}/seriesgen_1.0.0_${architecture}.deb" Recommends)
 if(NOT output MATCHES "fonts-wqy-microhei")
   message(FATAL_ERROR "Recommends lacks the CJK font: ${output}")
+endif()
+if(NOT output MATCHES "(^|, )qt6-wayland(,|$)")
+  message(FATAL_ERROR "Recommends lacks the Wayland platform: ${output}")
 endif()
 run(desktop-file-validate "${root}/usr/share/applications/seriesgen.desktop")
 file(READ "${root}/usr/share/applications/seriesgen.desktop" entry)
@@ -112,6 +125,9 @@ if(chineseName EQUAL -1)
 endif()
 run(appstreamcli validate --no-net
     "${root}/usr/share/metainfo/org.seriesgen.seriesgen.metainfo.xml")
+# The scalable icon is an SVG that renders, at the size of the largest drawn one.
+run(rsvg-convert --width 256 --height 256 --format png --output "${WORK_DIR}/scalable-icon.png"
+    "${root}/usr/share/icons/hicolor/scalable/apps/seriesgen.svg")
 
 check_package(seriesgen-cli
   FILES

@@ -93,6 +93,17 @@ void AddNetWmStates(QWidget* widget, std::initializer_list<const char*> names) {
   xcb_flush(x11.connection);
 }
 
+void SetEmptyText(QWidget* widget, const char* property, const char* type) {
+  const X11Window x11 = NativeWindow(widget);
+  if (!x11) return;
+  const xcb_atom_t propertyAtom = Atom(x11.connection, property);
+  const xcb_atom_t typeAtom = Atom(x11.connection, type);
+  if (propertyAtom == XCB_ATOM_NONE || typeAtom == XCB_ATOM_NONE) return;
+  xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.window, propertyAtom, typeAtom, 8,
+                      0, nullptr);
+  xcb_flush(x11.connection);
+}
+
 }  // namespace
 
 // Hints only ask the window manager a favour: a window whose hints could not be given still
@@ -116,6 +127,14 @@ void HintMessageBox(QWidget* window) noexcept {
   try {
     SetMotifHints(window, kFunctionMove | kFunctionClose,
                   kDecorationBorder | kDecorationTitle | kDecorationMenu);
+  } catch (...) {
+  }
+}
+
+void HintEmptyCaption(QWidget* window) noexcept {
+  try {
+    SetEmptyText(window, "_NET_WM_NAME", "UTF8_STRING");
+    SetEmptyText(window, "WM_NAME", "STRING");
   } catch (...) {
   }
 }

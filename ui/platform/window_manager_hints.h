@@ -17,3 +17,7 @@ void HintNoTaskbarEntry(QWidget* window) noexcept;
 
 // A message box: title bar and border, moved and closed only, no minimise or maximise.
 void HintMessageBox(QWidget* window) noexcept;
+
+// The window's caption is truly empty: the toolkit puts the program's name in the place of an
+// empty title, which the window manager would show.
+void HintEmptyCaption(QWidget* window) noexcept;

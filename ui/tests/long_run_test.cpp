@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -180,7 +181,9 @@ class LongRunTest : public QObject {
       QTest::mouseClick(CancelButton(progressWindow), Qt::LeftButton);
     });
     QVERIFY(cancelled);
-    QVERIFY2(progressText.startsWith("已輸出 ") && progressText.endsWith(" / 2147483647 行"),
+    // The counts grouped as the user's locale groups digits.
+    QVERIFY2(progressText.startsWith("已輸出 ") &&
+                 progressText.endsWith(" / " + QLocale().toString(2147483647) + " 行"),
              qPrintable(progressText));
     QVERIFY(!Application->InputHeld());
     QVERIFY(!ProgressWindow());

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/failures.h"
+#include "ui/platform/application_icon.h"
 #include "ui/platform/application_title.h"
 #include "ui/platform/session_close.h"
 #include "ui/platform/startup_show_state.h"
@@ -95,7 +96,7 @@ TApplication::TApplication(const char* programName)
       argv_{programName_.data(), nullptr},
       toolkit_(std::make_unique<GuardedToolkit>(argc_, argv_)) {
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+  QApplication::setWindowIcon(ApplicationIcon());
   // The toolkit's own texts (the edit boxes' menus, the standard buttons) in the user's language;
   // the program's captions are its own and stay as they are.
   auto* toolkitTexts = new QTranslator(toolkit_.get());

@@ -6,8 +6,10 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpacerItem>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +26,20 @@ constexpr int kWrapWidth = 420;
 
 // What the screen must keep free for the title bar, the margins and the OK button below the text.
 constexpr int kRoomAroundText = 160;
+
+// The width of the view of a longer text.
+constexpr int kScrolledWidth = 560;
+
+// Beside its caption a title bar holds the window's icon and its buttons, each about as wide as
+// the bar is high, and margins: room for eight of them.
+constexpr int kTitleBarRoomInLines = 8;
+
+// The most height the screen gives a text view of the box before the view scrolls.
+int MostTextHeight(const QWidget* view) {
+  const QScreen* shownOn = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+  return std::max(view->fontMetrics().lineSpacing(),
+                  shownOn->availableGeometry().height() - kRoomAroundText);
+}
 
 // The text of the box where its label stands, wrapped at blanks and, where a word is wider than
 // the box, inside the word: the box's own label cuts such a word off, and every character of the
@@ -60,9 +76,9 @@ class WrappedText : public QTextEdit {
       const std::unique_ptr<QTextDocument> measured = Measured();
       measured->setTextWidth(std::max(1, width - frame));
       const int height = static_cast<int>(std::ceil(measured->size().height())) + frame;
-      return std::min(height, MostHeight());
+      return std::min(height, MostTextHeight(this));
     } catch (...) {
-      return MostHeight();
+      return MostTextHeight(this);
     }
   }
 
@@ -88,12 +104,6 @@ class WrappedText : public QTextEdit {
     measured->setPlainText(toPlainText());
     return measured;
   }
-
-  int MostHeight() const {
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    return std::max(fontMetrics().lineSpacing(),
-                    shownOn->availableGeometry().height() - kRoomAroundText);
-  }
 };
 
 // Puts `view` in the place of the box's label. Where the box has no grid or no label the view has
@@ -110,14 +120,50 @@ bool ReplaceLabel(QMessageBox& messageBox, QWidget* view) {
   return true;
 }
 
-// A read-only, scrolled view of the whole text, where the box's own label stands.
+// How high `view` must be to show `text` whole, broken anywhere as the view breaks it; past `most`
+// the text is laid out no further, so that a text of any length costs what the screen holds.
+int WholeTextHeight(const QPlainTextEdit& view, const QString& text, int most) {
+  const qreal margin = view.document()->documentMargin();
+  const int frame = 2 * view.frameWidth() + static_cast<int>(std::ceil(2 * margin));
+  const qreal lineWidth = kScrolledWidth - frame;
+  // No line holds more characters than it has pixels, and no more lines than `most` are laid out.
+  const qsizetype mostCharacters =
+      static_cast<qsizetype>(lineWidth + 1) * (most / std::max(1, view.fontMetrics().height()) + 1);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAnywhere);
+  qreal height = 0;
+  qsizetype paragraphStart = 0;
+  while (paragraphStart <= text.size() && height <= most) {
+    qsizetype paragraphEnd = text.indexOf(QLatin1Char('\n'), paragraphStart);
+    if (paragraphEnd < 0) paragraphEnd = text.size();
+    QTextLayout layout(
+        text.mid(paragraphStart, std::min(paragraphEnd - paragraphStart, mostCharacters)),
+        view.font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && height <= most;
+         line = layout.createLine()) {
+      line.setLineWidth(lineWidth);
+      height += line.height();
+    }
+    layout.endLayout();
+    paragraphStart = paragraphEnd + 1;
+  }
+  // The view scrolls by whole lines and counts a line cut at the bottom as one more: a line of
+  // room keeps the last one clear of that.
+  return static_cast<int>(std::ceil(height)) + frame + view.fontMetrics().lineSpacing();
+}
+
+// A read-only view of the whole text, where the box's own label stands: as high as the text, and
+// scrolled only when the screen cannot hold that.
 void ShowTextScrolled(QMessageBox& messageBox, const QString& text) {
   auto* view = new QPlainTextEdit(&messageBox);
   view->setObjectName("errorText");
   view->setReadOnly(true);
   view->setWordWrapMode(QTextOption::WrapAnywhere);
   view->setPlainText(text);
-  view->setFixedSize(560, 240);
+  const int most = MostTextHeight(view);
+  view->setFixedSize(kScrolledWidth, std::min(most, WholeTextHeight(*view, text, most)));
   if (!ReplaceLabel(messageBox, view)) {
     delete view;
     messageBox.setText(text);
@@ -131,17 +177,33 @@ void ShowTextWrapped(QMessageBox& messageBox, const QString& text) {
   if (!ReplaceLabel(messageBox, view)) delete view;
 }
 
-// The box tells the window manager that it offers closing only, as it appears.
+// Keeps the box at least as wide as its title bar needs to show the caption whole: the window
+// manager would cut it short otherwise. Title bars are commonly set in the bold of the font.
+void MakeRoomForCaption(QMessageBox& messageBox, const QString& caption) {
+  auto* grid = qobject_cast<QGridLayout*>(messageBox.layout());
+  if (!grid || caption.isEmpty()) return;
+  QFont titleFont = messageBox.font();
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont);
+  const int width = title.horizontalAdvance(caption) + kTitleBarRoomInLines * title.height();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// The box tells the window manager that it offers closing only, and that an empty caption is
+// empty, as it appears.
 class ErrorMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
-  // Not through the guarded dispatch: this box is the reporting of failures itself, and the hint
+  // Not through the guarded dispatch: this box is the reporting of failures itself, and the hints
   // cannot fail.
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (!event->spontaneous()) HintMessageBox(this);
+    if (event->spontaneous()) return;
+    HintMessageBox(this);
+    if (windowTitle().isEmpty()) HintEmptyCaption(this);
   }
 };
 
@@ -162,6 +224,7 @@ void MessageBoxPresenter::Present(const ErrorBox& box) {
   } else {
     ShowTextScrolled(messageBox, box.text);
   }
+  MakeRoomForCaption(messageBox, box.caption);
   messageBox.setWindowModality(Qt::ApplicationModal);
   messageBox.exec();
 }

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Runs the real program in one state of its run and checks how it starts or ends there:
+#   program_states_test.sh CASE PROGRAM
+# no-display, offscreen-chosen      without a display
+# small-address-space               under ulimit -v 100000, where the toolkit cannot start threads
+# term-before-loop, start-deadline  on an X server that takes connections but never answers
+# term-in-loop, term-box-open, term-during-output
+#                                   on the test X server (x11_session.sh run), driven with xdotool
+# A SIGTERM must end the program within a second in every state: at once where it cannot end in
+# order, with the exit code 0 where the event loop takes it. Sanitizer builds (SANITIZED=1) are
+# given five times as long, and skip the address-space case: their run time cannot start under it.
+set -euo pipefail
+
+case_name=$1
+program=$2
+readonly skip=77
+limit_ms=1000
+[ "${SANITIZED:-0}" = 1 ] && limit_ms=5000
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+work=$(mktemp -d)
+program_pid=
+server_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
+  if [ -n "$server_pid" ]; then
+    kill -CONT "$server_pid" 2>/dev/null || true
+    kill "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_program() {
+  "$@" >"$work/out" 2>"$work/err" &
+  program_pid=$!
+}
+
+# Waits for the program to end by itself within `seconds`; sets status to its exit status.
+wait_for_end() {
+  local seconds=$1 tenths=0
+  while kill -0 "$program_pid" 2>/dev/null; do
+    [ "$tenths" -lt $((seconds * 10)) ] || fail "still running after $seconds s; stderr: $(cat "$work/err")"
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+}
+
+# Sends SIGTERM and checks that the program ends within the limit with one of the statuses given.
+terminate_expecting() {
+  local started elapsed
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before SIGTERM: $(cat "$work/err")"
+  started=$(now_ms)
+  kill -TERM "$program_pid"
+  wait_for_end 10
+  elapsed=$(($(now_ms) - started))
+  echo "ended $elapsed ms after SIGTERM with the status $status"
+  [ "$elapsed" -le "$limit_ms" ] || fail "SIGTERM took $elapsed ms (limit $limit_ms)"
+  local wanted
+  for wanted in "$@"; do
+    [ "$status" = "$wanted" ] && return 0
+  done
+  fail "status $status, not one of: $*; stderr: $(cat "$work/err")"
+}
+
+# An X server that takes connections and never answers them: a stopped Xvfb.
+start_silent_display() {
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
+  server_pid=$!
+  local tries=0
+  until [ -s "$work/display" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || fail "Xvfb did not report a display"
+    sleep 0.1
+  done
+  kill -STOP "$server_pid"
+  echo ":$(cat "$work/display")"
+}
+
+# The id of the program's window whose name matches, once it is shown (10 seconds at most).
+window_named() {
+  local id
+  id=$(timeout 10 xdotool search --all --sync --onlyvisible --pid "$program_pid" --name "$1" | head -n 1) ||
+    fail "no window named $1 appeared; stderr: $(cat "$work/err")"
+  echo "$id"
+}
+
+# Clicks at a point of the main window's client area and, when given, types a text there.
+click_at() {
+  xdotool mousemove --window "$main_window" "$1" "$2" click 1
+  sleep 0.1
+  if [ $# -ge 3 ]; then
+    xdotool key ctrl+a
+    xdotool type --delay 20 -- "$3"
+  fi
+}
+
+start_main_window() {
+  start_program $program
+  main_window=$(window_named '^Form1$')
+  sleep 0.3  # mapped is not yet laid out and focused
+}
+
+case $case_name in
+  no-display)
+    start_program env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$program"
+    wait_for_end 10
+    [ "$status" = 1 ] || fail "status $status, not 1"
+    [ ! -s "$work/out" ] || fail "wrote to standard output: $(cat "$work/out")"
+    expected="seriesgen: cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
+    [ "$(cat "$work/err")" = "$expected" ] || fail "standard error: $(cat "$work/err")"
+    ;;
+  offscreen-chosen)
+    start_program env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$program"
+    sleep 1
+    terminate_expecting 0
+    ;;
+  small-address-space)
+    [ "${SANITIZED:-0}" = 1 ] && { echo "skipped under the sanitizers"; exit $skip; }
+    start_program bash -c 'ulimit -v 100000 && exec "$0"' "$program"
+    wait_for_end 60
+    [ "$status" = 1 ] || fail "status $status, not 1; stderr: $(cat "$work/err")"
+    grep -q '^seriesgen: cannot start: ' "$work/err" || fail "no reason given: $(cat "$work/err")"
+    grep '^seriesgen: ' "$work/err"
+    ;;
+  term-before-loop)
+    display=$(start_silent_display)
+    start_program env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program"
+    sleep 1
+    terminate_expecting 143
+    ;;
+  start-deadline)
+    display=$(start_silent_display)
+    start_program env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program"
+    wait_for_end 60
+    [ "$status" = 1 ] || fail "status $status, not 1"
+    [ "$(cat "$work/err")" = "seriesgen: cannot start: the start-up did not complete within 20 seconds" ] ||
+      fail "standard error: $(cat "$work/err")"
+    ;;
+  term-in-loop)
+    start_main_window
+    terminate_expecting 0
+    ;;
+  term-box-open)
+    start_main_window
+    click_at 420 153 "+"  # the operator; the start field holds no integer
+    click_at 360 116      # "輸出"
+    window_named '^seriesgen$' >/dev/null
+    terminate_expecting 0
+    ;;
+  term-during-output)
+    # On one core, as on a small machine, the "*" series below reads its lines' lengths for
+    # seconds, under the progress window.
+    program="taskset -c 0 $program"
+    start_main_window
+    click_at 60 17 "1"    # cell 1
+    click_at 64 116       # "記憶"
+    click_at 60 17        # cell 1 varies, from 1
+    click_at 420 153 "*"
+    click_at 628 153 "3"  # a "*" series whose line lengths are read, for a second or more
+    click_at 216 116      # "設定輸出倍數"
+    count_window=$(window_named '^Form2$')
+    xdotool mousemove --window "$count_window" 128 15 click 1 key ctrl+a type 2147483647
+    xdotool mousemove --window "$count_window" 283 16 click 1  # "確定"
+    click_at 360 116                                         # "輸出"
+    window_named '^輸出中$' >/dev/null
+    # Ended in order by the loop, or by the deadline where the output holds the loop up.
+    terminate_expecting 0 143
+    ;;
+  *) fail "unknown case" ;;
+esac
+echo "PASS ($case_name)"
