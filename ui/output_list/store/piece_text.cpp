@@ -162,7 +162,7 @@ void PieceText::Append(std::string_view first, std::string_view second) {
       Insert(total.bytes, joined);
       return;
     }
-    OpenTail();
+    OpenTail(size);
   }
   // Only this store holds the tail's chunk: growing it is seen by no one else.
   auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
@@ -177,7 +177,7 @@ void PieceText::Append(std::string_view first, std::string_view second) {
   total += added;
 }
 
-void PieceText::OpenTail() {
+void PieceText::OpenTail(std::size_t appending) {
   auto chunk = std::make_shared<Chunk>(budget);
   chunk->bytes.reserve(kChunkBytes);
   const std::uint64_t treeBytes = tree.Bytes() + tail.Size();
@@ -185,8 +185,11 @@ void PieceText::OpenTail() {
   std::string_view last;
   if (treeBytes != 0) {
     const PieceTree::Found found = Descend(&TextCounts::bytes, treeBytes - 1);
+    // While its old chunk is alive, the copy costs its bytes once more: it is left in the tree
+    // when that would refuse an append that fits.
     if (found.piece->chunk && found.local + 1 == found.piece->Size() &&
-        2 * found.piece->Size() <= kChunkBytes) {
+        2 * found.piece->Size() <= kChunkBytes &&
+        found.piece->Size() + appending <= budget->Remaining()) {
       last = found.piece->Stored();
     }
   }

@@ -81,8 +81,9 @@ struct PieceText {
   // `extra` more bytes, or one that uses less than half of its chunk.
   std::string_view FoldableBefore(std::uint64_t offset, std::size_t extra) const;
   std::string_view FoldableAfter(std::uint64_t offset, std::size_t extra) const;
-  // A new open tail, starting with the last piece of the tree when that is small and stored.
-  void OpenTail();
+  // A new open tail for `appending` more bytes, starting with the last piece of the tree when
+  // that is small and stored.
+  void OpenTail(std::size_t appending);
 };
 
 }  // namespace output_list
