@@ -180,22 +180,8 @@ class PlainHistory {
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
 
-  EditedRange Undo(std::string& text) {
-    Step reversed = Reverse(text, undo_.back());
-    undo_.pop_back();
-    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
-    redo_.push_back(std::move(reversed));
-    stepOpen_ = false;
-    return range;
-  }
-  EditedRange Redo(std::string& text) {
-    Step reversed = Reverse(text, redo_.back());
-    redo_.pop_back();
-    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
-    undo_.push_back(std::move(reversed));
-    stepOpen_ = false;
-    return range;
-  }
+  EditedRange Undo(std::string& text) { return Reverse(text, undo_, redo_); }
+  EditedRange Redo(std::string& text) { return Reverse(text, redo_, undo_); }
 
   bool DropOldest() {
     if (!undo_.empty()) {
@@ -219,20 +205,25 @@ class PlainHistory {
     std::optional<std::string> before;  // the text the step leaves when reversed, when small
   };
 
-  // Carries out `step` on `text`, checks that it gives back the text from before the step, and
-  // gives the step that reverses it.
-  static Step Reverse(std::string& text, const Step& step) {
+  // Carries out the last step of `from` on `text`, checks that it gives back the text from
+  // before the step, and moves the step that reverses it to `to`.
+  EditedRange Reverse(std::string& text, std::deque<Step>& from, std::deque<Step>& to) {
+    const Step& step = from.back();
     Step reversed{step.at, text.substr(step.at, step.takeOut), step.putBack.size(), false,
                   Snapshot(text)};
     text.replace(step.at, step.takeOut, step.putBack);
     if (step.before && text != *step.before) {
       Fail("the history's step does not give back the text from before it");
     }
-    return reversed;
+    from.pop_back();
+    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
+    to.push_back(std::move(reversed));
+    stepOpen_ = false;
+    return range;
   }
 
   std::deque<Step> undo_;
-  std::vector<Step> redo_;
+  std::deque<Step> redo_;
   bool stepOpen_ = false;
 };
 
