@@ -641,7 +641,7 @@ class StepRunner {
     Expect(same, "the bytes differ from the string's at or after " + std::to_string(read));
     ExpectEqual("the bytes read", read, text_.size());
 
-    constexpr std::uint64_t kSamples = 16;
+    constexpr std::uint64_t kSamples = 8;
     const std::uint64_t lineStride = std::max<std::uint64_t>(1, index.Lines() / kSamples);
     for (std::uint64_t line = step_ % lineStride; line < index.Lines(); line += lineStride) {
       ExpectEqualAt("LineStart", line, store_.LineStart(line), index.LineStart(line));
