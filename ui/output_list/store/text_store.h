@@ -1,6 +1,12 @@
 // The output list's text: stored bytes and series runs side by side as pieces of one text, with
 // the counts of bytes, characters and line breaks that find any position quickly at any size.
 // Standard C++ only, so that it is tested without any window.
+//
+// Its parts, from the bottom: text_counts (counting a stretch of bytes), chunk_budget (stored
+// chunks and the capacity they are charged to), run_text (a series run seen as text), piece (a
+// stretch of either), piece_tree (the treap of pieces) and piece_text (the tree with its open
+// tail, and the rules that keep it compact); text_store.cpp and text_slice.cpp hold the classes
+// below.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +15,16 @@
 #include <string>
 #include <string_view>
 
+#include "ui/output_list/store/text_counts.h"
+
 namespace engine {
 class SeriesRun;
 }
 
 namespace output_list {
 
-// Counts of a stretch of text.
-struct TextCounts {
-  std::uint64_t bytes = 0;   // UTF-8 bytes
-  std::uint64_t utf16 = 0;   // UTF-16 code units: the toolkit's characters
-  std::uint64_t breaks = 0;  // line breaks, each the one byte '\n'
-};
-
 class TextSlice;
+struct PieceText;
 
 // Positions are byte offsets into the UTF-8 text, from 0 to Counts().bytes; lines are numbered
 // from 0 and a text of n breaks has n + 1 lines (the last one possibly empty).
@@ -84,8 +86,7 @@ class TextStore {
   std::uint64_t AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
 
  private:
-  struct Tree;
-  std::unique_ptr<Tree> tree_;
+  std::unique_ptr<PieceText> text_;
 };
 
 // A stretch of text cut out of a store or copied from it. It shares the store's memory, so

@@ -474,6 +474,50 @@ TEST(Capacity, AppendBeyondItRaisesAndKeepsTheLinesThatFit) {
   EXPECT_LE(store.StoredBytes(), 100u);
 }
 
+// An edit at the end that fits the room left is taken, whatever holds the text before it: the
+// last line typed, or a piece that the history shares after an undo and a redo.
+struct EndEditRow {
+  const char* name;
+  bool shared;  // the text's piece is held by a slice too
+  bool typing;  // typed at the end, else a line appended
+  const char* expected;
+};
+
+void PrintTo(const EndEditRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class EditAtTheEnd : public testing::TestWithParam<EndEditRow> {};
+
+TEST_P(EditAtTheEnd, TakesTheLastByteOfRoom) {
+  const EndEditRow& row = GetParam();
+  TextStore store(8);
+  store.Insert(0, "abcdefg");
+  TextSlice held = store.Cut(0, 7);
+  store.Insert(0, held);
+  if (!row.shared) held = TextSlice();
+  const auto edit = [&] {
+    if (row.typing) {
+      store.Insert(store.Size(), "x");
+    } else {
+      store.AppendLine("");
+    }
+  };
+  ASSERT_NO_THROW(edit());
+  EXPECT_EQ(store.Text(0, store.Size()), row.expected);
+  EXPECT_EQ(store.StoredBytes(), 8u);
+  EXPECT_THROW(edit(), engine::EOutOfMemory);
+  EXPECT_EQ(store.Text(0, store.Size()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditAtTheEnd,
+    testing::Values(EndEditRow{"LineAfterAPiece", false, false, "abcdefg\n"},
+                    EndEditRow{"LineAfterASharedPiece", true, false, "abcdefg\n"},
+                    EndEditRow{"TypingAfterAPiece", false, true, "abcdefgx"},
+                    EndEditRow{"TypingAfterASharedPiece", true, true, "abcdefgx"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Capacity, CutTextGivesItsBytesBackWhenNothingHoldsIt) {
   TextStore store(100000);
   store.Insert(0, std::string(50000, 'a'));
