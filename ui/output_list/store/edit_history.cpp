@@ -15,7 +15,7 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
       Step& last = undo_.back();
       // Typing joins earlier typing, never a deletion.
       if (removed.Empty() && last.at + last.takeOut == at &&
-          (grouping_ || (typing && last.typing && last.putBack.Empty()))) {
+          typing && last.typing && last.putBack.Empty()) {
         last.takeOut += insertedBytes;
         return;
       }
@@ -41,16 +41,6 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
 
 void EditHistory::CloseStep() {
   stepOpen_ = false;
-}
-
-void EditHistory::BeginGroup() {
-  stepOpen_ = false;
-  grouping_ = true;
-}
-
-void EditHistory::EndGroup() {
-  stepOpen_ = false;
-  grouping_ = false;
 }
 
 bool EditHistory::CanUndo() const {

@@ -26,10 +26,6 @@ class EditHistory {
   void Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes, bool typing);
   // Ends the current step: the next edit starts a step of its own even when it is typing.
   void CloseStep();
-  // Between the two, every edit that puts text in right after the step's text (a series
-  // output's appends) joins one step, so a large append is undone at once. Both close the step.
-  void BeginGroup();
-  void EndGroup();
 
   bool CanUndo() const;
   bool CanRedo() const;
@@ -54,7 +50,6 @@ class EditHistory {
   std::deque<Step> undo_;  // the oldest first, so that it is dropped cheaply
   std::vector<Step> redo_;
   bool stepOpen_ = false;
-  bool grouping_ = false;
 };
 
 }  // namespace output_list

@@ -610,21 +610,19 @@ TEST(History, UndoAndRedoOfACutRoundTrip) {
   EXPECT_FALSE(history.CanRedo());
 }
 
+// The output list records a series output's appends, lines and runs, as one step once they are
+// made.
 TEST(History, AnAppendOfRunsAndLinesIsOneStep) {
   const auto run = MakeRun({"ITEM", "-A"}, SeriesOperator::Add, 5, 3, kLargestCount);
   TextStore store;
   EditHistory history;
   Type(store, history, 0, "typed");
-  history.BeginGroup();
-  for (const std::string line : {"x", "y"}) {
-    const std::uint64_t before = store.Size();
-    const std::uint64_t at = store.AppendLine(line);
-    history.Record(at, TextSlice(), store.Size() - before, false);
-  }
-  const std::uint64_t before = store.Size();
-  const std::uint64_t at = store.AppendRun(run);
-  history.Record(at, TextSlice(), store.Size() - before, false);
-  history.EndGroup();
+  history.CloseStep();
+  const std::uint64_t appendStart = store.Size();
+  for (const std::string line : {"x", "y"}) store.AppendLine(line);
+  store.AppendRun(run);
+  history.Record(appendStart, TextSlice(), store.Size() - appendStart, false);
+  history.CloseStep();
   const std::uint64_t size = store.Size();
   history.Undo(store);
   EXPECT_EQ(store.Text(0, store.Size()), "typed");
