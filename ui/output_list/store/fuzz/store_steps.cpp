@@ -156,7 +156,9 @@ class PlainHistory {
     redo_.clear();
     if (stepOpen_ && !undo_.empty()) {
       Step& last = undo_.back();
-      if (removed.empty() && last.at + last.takeOut == at && typing && last.typing) {
+      // Typing joins earlier typing, never a deletion.
+      if (removed.empty() && last.at + last.takeOut == at && typing && last.typing &&
+          last.putBack.empty()) {
         last.takeOut += inserted;
         return;
       }
