@@ -29,8 +29,6 @@ namespace {
 constexpr QSize kDesignedSize(721, 209);
 
 // Differences found and not mended yet (the README lists them).
-constexpr const char* kRowEnds =
-    "a word near a row's end goes to the next row here, where the toolkit still fits it";
 constexpr const char* kLaterStep =
     "a later step of the walk differs (undo steps after replacing a selection, the caret after "
     "a click soon after a double click); not yet analysed";
@@ -459,14 +457,6 @@ class ParityTest : public QObject {
                        .arg(theirs.x())
                        .arg(theirs.y());
     }
-    ExpectKnownDifference({{"seed 1", kRowEnds},
-                           {"seed 2", kRowEnds},
-                           {"seed 5", kRowEnds},
-                           {"seed 6", kRowEnds},
-                           {"seed 8", kRowEnds},
-                           {"seed 9", kRowEnds},
-                           {"seed 10", kRowEnds},
-                           {"seed 11", kRowEnds}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
