@@ -404,7 +404,7 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
   const WordRange word = WordAt(around.text, position.column - around.offset);
   anchor = OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)});
   caret = OffsetOf({position.line, around.offset + static_cast<Column>(word.end)});
-  CaretMoved();
+  CaretMoved(false);
   SelectionChosen();
 }
 

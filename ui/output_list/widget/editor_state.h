@@ -137,6 +137,8 @@ struct EditorState : LineSource {
 
   void DeleteBackward(Motion motion);
   void DeleteForward(bool word);
+  // Selects the word at `offset` where it stands: the view does not move to show it, as a double
+  // click in the toolkit's edit boxes does not.
   void SelectWordAt(std::uint64_t offset);
 
   void Undo();

@@ -334,7 +334,7 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
         (event->position() - view.tripleClickPoint).manhattanLength() <
             QApplication::startDragDistance()) {
       view.tripleClickTimer.stop();
-      view.mouseSelection.TripleClicked(view, offset);
+      view.mouseSelection.TripleClicked(view);
     } else if (event->modifiers() & Qt::ShiftModifier) {
       view.mouseSelection.ExtendTo(view, offset, event->position().x() - view.Origin().x());
     } else if (view.OnSelectedText(event->position())) {

@@ -32,8 +32,6 @@ constexpr QSize kDesignedSize(721, 209);
 constexpr const char* kLaterStep =
     "a later step of the walk differs (undo steps after replacing a selection, the caret after "
     "a click soon after a double click); not yet analysed";
-constexpr const char* kScrollAfterTripleClick =
-    "a triple click on the last row shown scrolls the view here, not in the toolkit";
 
 // One editor of the pair, as the steps drive it and the comparison reads it. Positions are
 // UTF-16 positions in the whole text, as the toolkit counts them.
@@ -423,7 +421,6 @@ class ParityTest : public QObject {
 
  private slots:
   void initTestCase() { RecordErrorBoxes(); }
-
   void cleanupTestCase() {
     delete window_;
     window_ = nullptr;
@@ -571,7 +568,6 @@ class ParityTest : public QObject {
     QFETCH(QString, script);
     SetText(text);
     const QString difference = FirstDifference(Steps(script), false);
-    ExpectKnownDifference({{"many rows: triple click", kScrollAfterTripleClick}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
@@ -588,6 +584,10 @@ class ParityTest : public QObject {
     QTest::newRow("the last page") << "{Ctrl+End}{PgDown}{Shift+PgUp}{PgDown}{PgDown}";
     QTest::newRow("a page from the middle")
         << "{Down}{Down}{Down}{PgDown}{Up}{PgDown}{PgUp}{PgUp}{PgUp}";
+    // A click shows its row whole; the double click after it leaves the view where it is, and the
+    // third click selects the line the double click was in.
+    QTest::newRow("a double click on the last row shown") << "<double 100><double 100>";
+    QTest::newRow("a triple click on the last row shown") << "<triple 100><triple 100>";
   }
 
   void scrolling() {
@@ -655,11 +655,8 @@ class ParityTest : public QObject {
     QList<Step> steps;
     for (int step = 0; step < kSteps; ++step) steps << Steps(QString(kScripts[pick(random)]));
     const QString difference = FirstDifference(steps, false);
-    ExpectKnownDifference({{"ascii words and punctuation", kLaterStep},
-                           {"chinese with spaces", kLaterStep},
+    ExpectKnownDifference({{"chinese with spaces", kLaterStep},
                            {"chinese without spaces", kLaterStep},
-                           {"mixed scripts", kLaterStep},
-                           {"empty lines", kLaterStep},
                            {"numbered words that wrap", kLaterStep}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
