@@ -8,17 +8,25 @@
 namespace output_list {
 
 void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes,
-                         bool typing) {
+                         bool typing, bool continuable) {
   engine::ReportingOutOfMemory([&] {
     redo_.clear();
-    if (stepOpen_ && !undo_.empty()) {
+    if (!undo_.empty() && removed.Empty() && insertedBytes > 0) {
       Step& last = undo_.back();
-      // Typing joins earlier typing, never a deletion.
-      if (removed.Empty() && last.at + last.takeOut == at &&
-          (grouping_ || (typing && last.typing && last.putBack.Empty()))) {
+      // Typed text goes on from the text the last step put in, never from a deletion.
+      const bool typingGoesOn =
+          typing && last.continuation.at == at && last.continuation.insertion == insertions_;
+      // A series output's appends join one step.
+      const bool appending = grouping_ && stepOpen_ && last.at + last.takeOut == at;
+      if (typingGoesOn || appending) {
         last.takeOut += insertedBytes;
+        last.continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
+        stepOpen_ = true;
         return;
       }
+    }
+    if (stepOpen_ && !undo_.empty()) {
+      Step& last = undo_.back();
       // Backspace and Delete typed one after the other, with nothing typed in between.
       if (typing && last.typing && insertedBytes == 0 && last.takeOut == 0 && !removed.Empty()) {
         if (at + removed.Size() == last.at) {
@@ -34,13 +42,19 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
       }
     }
     if (removed.Empty() && insertedBytes == 0) return;
-    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing});
-    stepOpen_ = true;
+    Continuation continuation;
+    if (insertedBytes > 0) {
+      continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
+    }
+    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing, continuation});
+    // Backspace and Delete go on within the step only while nothing else comes between.
+    stepOpen_ = typing || grouping_;
   });
 }
 
 void EditHistory::CloseStep() {
   stepOpen_ = false;
+  if (!undo_.empty()) undo_.back().continuation.at = kNoContinuation;
 }
 
 void EditHistory::BeginGroup() {
@@ -78,6 +92,7 @@ EditedRange EditHistory::Undo(TextStore& store) {
   return engine::ReportingOutOfMemory([&] {
     redo_.reserve(redo_.size() + 1);
     Step reversed = Reverse(store, undo_.back());
+    reversed.continuation = undo_.back().continuation;
     undo_.pop_back();
     const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
     redo_.push_back(std::move(reversed));
@@ -90,6 +105,7 @@ EditedRange EditHistory::Redo(TextStore& store) {
   if (redo_.empty()) return {};
   return engine::ReportingOutOfMemory([&] {
     Step reversed = Reverse(store, redo_.back());
+    reversed.continuation = redo_.back().continuation;
     const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
     try {
       undo_.push_back(std::move(reversed));

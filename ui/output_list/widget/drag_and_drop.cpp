@@ -32,7 +32,8 @@ void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::u
   } else {
     TextSlice moved = store.Copy(begin, end);
     moved.Append(store.Copy(to, begin));
-    state.Replace(to, end, moved);
+    // The moved text ends before the replacement does: typing after it is a step of its own.
+    state.Replace(to, end, moved, false);
     state.MoveCaret(to + size, false);
   }
 }

@@ -97,9 +97,13 @@ struct EditorState : LineSource {
 
   void MoveCaret(std::uint64_t offset, bool extend);
 
-  // Takes [begin, end) out and puts `text` in, as one step of the history.
-  void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing);
-  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
+  // Takes [begin, end) out and puts `text` in, as one step of the history; typed text (`typing`)
+  // may join the step before. Typing may go on after what was put in, in the same step, unless
+  // it ends with a line break or `typingMayFollow` is false.
+  void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing,
+               bool typingMayFollow = true);
+  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
+               bool typingMayFollow = true);
 
   void ReplaceSelection(std::string_view text, bool typing);
   // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
@@ -154,13 +158,13 @@ struct EditorState : LineSource {
                   FunctionRef<void()> updateLayout) noexcept;
   // Records an edit already made in the history; where the history cannot hold it, it forgets
   // every step (they would no longer fit the text) and the failure is reported later.
-  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
-                    bool typing) noexcept;
+  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted, bool typing,
+                    bool continuable) noexcept;
 
   // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
   template <class Insert>
   void ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size, Insert&& insert,
-                 bool typing);
+                 bool typing, bool typingMayFollow);
   // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
   template <class Accept>
   Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,

@@ -231,7 +231,8 @@ std::pair<std::uint64_t, std::uint64_t> TMemo::RowBoundsAt(std::uint64_t offset)
 }
 
 void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text) {
-  view_->Replace(begin, end, text, false);
+  // A replacement made for the program or an assistive technology: typing does not join it.
+  view_->Replace(begin, end, text, false, false);
 }
 
 bool TMemo::CanUndo() const {

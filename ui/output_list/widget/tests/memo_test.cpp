@@ -686,6 +686,12 @@ class MemoTest : public QObject {
     QTest::newRow("a caret move ends a step") << "ab"
                                               << "{Left}x{Ctrl+Z}"
                                               << "ab";
+    QTest::newRow("typing on after typing over a selection") << "abc"
+                                                             << "{Shift+Home}xy{Ctrl+Z}"
+                                                             << "abc";
+    QTest::newRow("typing on after a paste") << "abc"
+                                             << "{Shift+Home}{Ctrl+C}{End}{Ctrl+V}d{Ctrl+Z}"
+                                             << "abc";
     QTest::newRow("redo is gone after an edit") << "ab"
                                                 << "{Ctrl+Z}c{Ctrl+Shift+Z}"
                                                 << "c";
