@@ -62,19 +62,23 @@ void DragEntered(EditorState&, QDragEnterEvent* event) {
   }
 }
 
-void DraggedOver(EditorState&, QDragMoveEvent* event, std::uint64_t) {
+void DraggedOver(EditorState& state, QDragMoveEvent* event, std::uint64_t offset) {
   if (Takes(event->mimeData())) {
+    state.dropCaret = offset;
     event->acceptProposedAction();
   } else {
+    state.dropCaret.reset();
     event->ignore();
   }
 }
 
-void DragLeft(EditorState&, QDragLeaveEvent* event) {
+void DragLeft(EditorState& state, QDragLeaveEvent* event) {
+  state.dropCaret.reset();
   event->accept();
 }
 
 void Dropped(EditorState& state, const TMemo& memo, QDropEvent* event, std::uint64_t offset) {
+  state.dropCaret.reset();
   if (!Takes(event->mimeData())) {
     event->ignore();
     return;

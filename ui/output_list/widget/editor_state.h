@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,10 @@ struct EditorState : LineSource {
   // The first line the appends change: the last one, unless it has text, which they leave as it is
   // (they add a break after it).
   std::uint64_t appendFirstLine = 0;
+
+  // Where text dragged over the list would be dropped, while it is: the caret shows there
+  // instead, as in the toolkit's edit boxes.
+  std::optional<std::uint64_t> dropCaret;
 
   // The input method's text being composed, shown at the caret but not part of the text.
   QString preedit;

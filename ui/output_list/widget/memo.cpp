@@ -412,15 +412,20 @@ void TMemo::dragEnterEvent(QDragEnterEvent* event) {
 void TMemo::dragMoveEvent(QDragMoveEvent* event) {
   view_->guard.HandleEvent([&] {
     output_list::DraggedOver(*view_, event, view_->OffsetAtWidgetPoint(event->position()));
+    update();
   });
 }
 
 void TMemo::dragLeaveEvent(QDragLeaveEvent* event) {
-  view_->guard.HandleEvent([&] { output_list::DragLeft(*view_, event); });
+  view_->guard.HandleEvent([&] {
+    output_list::DragLeft(*view_, event);
+    update();
+  });
 }
 
 void TMemo::dropEvent(QDropEvent* event) {
   view_->guard.HandleEvent([&] {
+    update();
     output_list::Dropped(*view_, *this, event, view_->OffsetAtWidgetPoint(event->position()));
   });
 }

@@ -623,6 +623,45 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->FirstLineShown(), first);
   }
 
+  // Text dragged over the list shows a caret where it would be dropped, as the toolkit's edit
+  // boxes do, even without the focus; it goes when the drag leaves or drops.
+  void dropCaretShowsWhileTextIsDraggedOver() {
+    SetText("alpha beta\ngamma", 0);
+    memo_->clearFocus();
+    QTRY_VERIFY(!memo_->hasFocus());
+    const QRect end = memo_->CharacterRect(10);  // after "beta", where nothing else is drawn
+    const QPoint dropAt(end.left() + 1, end.center().y());
+    // The caret's column, within the pixel it rounds to.
+    const auto caretShownAtDrop = [&] {
+      const QImage picture = memo_->grab().toImage();
+      for (int x = end.left() - 1; x <= end.left() + 1; ++x) {
+        if (picture.pixel(x, end.center().y()) == SystemColor(TColor::clWindowText).rgb()) {
+          return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(!caretShownAtDrop());
+    QMimeData data;
+    data.setText("dropped");
+    QDragEnterEvent enter(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &enter);
+    QDragMoveEvent move(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &move);
+    QVERIFY(move.isAccepted());
+    QVERIFY(caretShownAtDrop());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(memo_, &leave);
+    QVERIFY(!caretShownAtDrop());
+    QApplication::sendEvent(memo_, &enter);
+    QApplication::sendEvent(memo_, &move);
+    QVERIFY(caretShownAtDrop());
+    QDropEvent drop(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &drop);
+    QCOMPARE(memo_->toPlainText(), QString("alpha betadropped\ngamma"));
+    QVERIFY(!caretShownAtDrop());
+  }
+
   void wheel_data() {
     QTest::addColumn<int>("startLine");
     QTest::addColumn<int>("notches");
