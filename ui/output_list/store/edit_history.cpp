@@ -84,7 +84,7 @@ EditHistory::Step EditHistory::Reverse(TextStore& store, const Step& step) {
     store.Insert(step.at, taken);
     throw;
   }
-  return Step{step.at, std::move(taken), step.putBack.Size(), false};
+  return Step{step.at, std::move(taken), step.putBack.Size(), false, {}};
 }
 
 EditedRange EditHistory::Undo(TextStore& store) {
@@ -132,6 +132,16 @@ bool EditHistory::DropOldest() {
     return true;
   }
   return false;
+}
+
+std::uint64_t EditHistory::BytesKeptOnlyHere() const {
+  return engine::ReportingOutOfMemory([&] {
+    std::vector<const TextSlice*> slices;
+    slices.reserve(undo_.size() + redo_.size());
+    for (const Step& step : undo_) slices.push_back(&step.putBack);
+    for (const Step& step : redo_) slices.push_back(&step.putBack);
+    return TextSlice::BytesKeptOnlyBy(slices);
+  });
 }
 
 void EditHistory::Clear() {

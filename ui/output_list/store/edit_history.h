@@ -46,6 +46,8 @@ class EditHistory {
 
   // Forgets the oldest step, to give memory back; false when there is none.
   bool DropOldest();
+  // The stored bytes that forgetting every step would give back: those only the steps keep.
+  std::uint64_t BytesKeptOnlyHere() const;
   void Clear();
 
  private:

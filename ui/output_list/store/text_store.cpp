@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,7 @@ struct Budget {
   std::uint64_t capacity = UINT64_MAX;
   std::uint64_t used = 0;
 
-  std::uint64_t Remaining() const { return capacity - used; }
+  std::uint64_t Remaining() const { return capacity > used ? capacity - used : 0; }
   void Charge(std::uint64_t bytes) {
     if (bytes > Remaining()) throw engine::EOutOfMemory();
     used += bytes;
@@ -826,6 +827,9 @@ inline bool EndsOpen(const TextStore& store, const Piece& tail) {
 std::uint64_t TextStore::Capacity() const {
   return tree_->budget->capacity;
 }
+void TextStore::SetCapacity(std::uint64_t capacityBytes) noexcept {
+  tree_->budget->capacity = capacityBytes;
+}
 std::uint64_t TextStore::StoredBytes() const {
   return tree_->budget->used;
 }
@@ -991,6 +995,31 @@ std::uint64_t TextStore::AppendRun(const std::shared_ptr<const engine::SeriesRun
     tree_->Replace(at, at, std::move(pieces));
     return at;
   });
+}
+
+std::uint64_t TextSlice::BytesKeptOnlyBy(const std::vector<const TextSlice*>& slices) {
+  // A chunk is theirs alone when they hold every reference to it there is.
+  struct Held {
+    long references = 0;
+    long all = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::unordered_map<const Chunk*, Held> held;
+  for (const TextSlice* slice : slices) {
+    if (!slice->pieces_) continue;
+    for (const Piece& piece : slice->pieces_->pieces) {
+      if (!piece.chunk) continue;
+      Held& chunk = held[piece.chunk.get()];
+      ++chunk.references;
+      chunk.all = piece.chunk.use_count();
+      chunk.bytes = piece.chunk->bytes.size();
+    }
+  }
+  std::uint64_t bytes = 0;
+  for (const auto& [chunk, counts] : held) {
+    if (counts.references == counts.all) bytes += counts.bytes;
+  }
+  return bytes;
 }
 
 TextSlice::TextSlice() = default;

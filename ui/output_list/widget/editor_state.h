@@ -115,7 +115,9 @@ struct EditorState : LineSource {
   // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
   void LayoutEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
 
-  // Appends by `append`, giving the history's oldest steps back while there is no room.
+  // Appends by `append`, giving the history's oldest steps back to make room when that can: an
+  // append that would not fit even with all the room the steps keep fails with the history as
+  // it was.
   template <class Append>
   void AppendWithRoom(Append&& append);
 
@@ -190,12 +192,24 @@ struct EditorState : LineSource {
 
 template <class Append>
 void EditorState::AppendWithRoom(Append&& append) {
-  for (;;) {
+  try {
+    append();
+    return;
+  } catch (const engine::EOutOfMemory&) {
+    const std::uint64_t kept = history.BytesKeptOnlyHere();
+    if (kept == 0) throw;
+    // Tried again with the room the steps would give back; the steps go only once it fits, the
+    // oldest first, until the store is within its capacity again.
+    const std::uint64_t capacity = store.Capacity();
+    store.SetCapacity(capacity > UINT64_MAX - kept ? UINT64_MAX : capacity + kept);
     try {
       append();
-      return;
-    } catch (const engine::EOutOfMemory&) {
-      if (!history.DropOldest()) throw;
+    } catch (...) {
+      store.SetCapacity(capacity);
+      throw;
+    }
+    store.SetCapacity(capacity);
+    while (store.StoredBytes() > capacity && history.DropOldest()) {
     }
   }
 }

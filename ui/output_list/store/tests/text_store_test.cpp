@@ -668,6 +668,28 @@ TEST(History, DropOldestGivesMemoryBack) {
   EXPECT_FALSE(history.CanUndo());
 }
 
+// What the history says it alone keeps is what forgetting it gives back: cuts of whole and of
+// partly kept chunks, typing, and slices the text shares.
+TEST(History, BytesKeptOnlyHereAreWhatForgettingGivesBack) {
+  TextStore store;
+  EditHistory history;
+  store.Insert(0, std::string(30000, 'a'));
+  store.Insert(30000, std::string(30000, 'b'));
+  history.Record(0, store.Cut(0, 30000), 0, false);  // a whole chunk, the history's alone
+  history.Record(10, store.Cut(10, 20), 0, false);   // part of a chunk the text still holds
+  TextSlice cut = store.Cut(100, 200);
+  const TextSlice clipboard = cut;  // held by the clipboard as well
+  history.Record(100, std::move(cut), 0, false);
+  Type(store, history, 0, "typed");  // keeps nothing to put back
+  const std::uint64_t kept = history.BytesKeptOnlyHere();
+  const std::uint64_t stored = store.StoredBytes();
+  EXPECT_GE(kept, 30000u);
+  EXPECT_LT(kept, stored);
+  history.Clear();
+  EXPECT_EQ(store.StoredBytes(), stored - kept);
+  EXPECT_EQ(history.BytesKeptOnlyHere(), 0u);
+}
+
 // Deletes [begin, end) the way the widget records a typed Backspace or Delete.
 void Delete(TextStore& store, EditHistory& history, std::uint64_t begin, std::uint64_t end) {
   history.Record(begin, store.Cut(begin, end), 0, true);

@@ -891,6 +891,56 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->Store().Size(), copied.size() * kPastes);
   }
 
+  // An append beyond the capacity gives back the oldest undo steps only when the room they keep
+  // lets it fit; otherwise it fails with the history as it was, the steps that keep nothing (the
+  // paste that filled the list) included.
+  void aFailingAppendKeepsTheHistory_data() {
+    QTest::addColumn<int>("deleted");  // bytes put in and deleted again: the history keeps them
+    QTest::addColumn<int>("filled");   // bytes put in after that
+    QTest::addColumn<int>("line");     // the appended line's length; 0 for a run after a break
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("stepsLeft");
+    QTest::newRow("a paste that filled the list") << 0 << 100 << 0 << false << 1;
+    QTest::newRow("a deletion keeps room for the break") << 30 << 70 << 0 << true << 2;
+    QTest::newRow("a deletion keeps too little room for the line") << 30 << 70 << 40 << false << 3;
+  }
+
+  void aFailingAppendKeepsTheHistory() {
+    QFETCH(int, deleted);
+    QFETCH(int, filled);
+    QFETCH(int, line);
+    QFETCH(bool, fits);
+    QFETCH(int, stepsLeft);
+    MakeMemo(100);
+    if (deleted > 0) {
+      SetText(std::string(std::size_t(deleted), 'a'), 0);
+      Press(memo_, "{Ctrl+A}{Delete}");
+    }
+    SetText(std::string(std::size_t(filled), 'x'), std::uint64_t(filled));
+    QCOMPARE(memo_->Store().StoredBytes(), std::uint64_t(100));
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 1000);
+    const auto append = [&] {
+      if (line > 0) {
+        memo_->AppendLine(std::string(std::size_t(line), 'y'));
+      } else {
+        memo_->AppendRun(run);
+      }
+    };
+    const std::string before = Text(memo_);
+    if (fits) {
+      append();
+      QCOMPARE(memo_->Store().LineCount(), std::uint64_t(line > 0 ? 2 : 1001));
+    } else {
+      QVERIFY_THROWS_EXCEPTION(engine::EOutOfMemory, append());
+      QCOMPARE(Text(memo_), before);
+    }
+    QVERIFY(memo_->Store().StoredBytes() <= 100);
+    int steps = 0;
+    for (; memo_->CanUndo() && steps < 10; ++steps) Press(memo_, "{Ctrl+Z}");
+    QCOMPARE(steps, stepsLeft);
+  }
+
   // Another program reading a selection that cannot be made text gets none, and since the user
   // did nothing here, no box opens and nothing changes.
   void readingACopyBeyondTheCapacityIsRefusedQuietly() {
