@@ -37,18 +37,6 @@ constexpr qsizetype kShapedRowColumns = 4096;
 // last character with.
 constexpr qsizetype kShapingContext = 8;
 
-// The toolkit's breakable white space: a row may end after it, whatever the line-break rules say
-// of what follows, and it hangs past the row's end. No-break spaces are not blanks, and line
-// and paragraph separators are left to the line's own breaking.
-bool IsOtherBlank(char16_t unit) {
-  if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator) return false;
-  return QChar::isSpace(unit) && QChar(unit).decompositionTag() != QChar::NoBreak;
-}
-inline bool IsBlank(char16_t unit) {
-  if (unit < 0x80) return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-  return unit >= 0x85 && IsOtherBlank(unit);
-}
-
 // Whether the font's shaping of `unit` may place it right to left, where a position's x no longer
 // tells the advances before it.
 bool MayRunRightToLeft(char16_t unit) {
@@ -272,14 +260,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
   width = std::max<qreal>(width, 1);
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
   // The character at `position`, moving past it.
-  qsizetype peekedAt = -1;
-  qsizetype peekedEnd = 0;
-  char32_t peeked = 0;
   const auto characterAt = [&](qsizetype& position) {
-    if (position == peekedAt) {
-      position = peekedEnd;
-      return peeked;
-    }
     char32_t character = units[position++];
     if (QChar::isHighSurrogate(character) && position < size &&
         QChar::isLowSurrogate(units[position])) {
@@ -287,46 +268,34 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
     }
     return character;
   };
-  // The advance of the character at `position` as the toolkit shapes the line, which moves past
-  // it: the font kerns a pair by the advance of its first character, so a row holds the kerning
-  // of its last character against the next one and none against the one before it.
   // Every character whose advance the sum may misjudge is counted in `doubted`.
   int doubted = 0;
-  const auto advanceAt = [&](qsizetype& position) {
-    const char32_t character = characterAt(position);
-    qreal advance = advances.Of(character);
-    if (ShapesInContext(character)) ++doubted;
-    if (position < size) {
+  // The advances of [begin, end) as the toolkit shapes the line: the font kerns a pair by the
+  // advance of its first character, so a stretch holds the kerning of its last character against
+  // the next one and none against the one before it. Each character is read once.
+  const auto widthOf = [&](qsizetype begin, qsizetype end) {
+    qreal sum = 0;
+    if (begin >= end) return sum;
+    qsizetype position = begin;
+    char32_t character = characterAt(position);
+    for (;;) {
+      sum += advances.Of(character);
+      if (ShapesInContext(character)) ++doubted;
+      if (position >= size) break;
       qsizetype next = position;
       const char32_t following = characterAt(next);
       const CharacterAdvances::Pair pair = advances.PairOf(character, following);
-      advance += pair.kerning;
+      sum += pair.kerning;
       doubted += pair.joins;
-      // The next call most often reads the same character.
-      peekedAt = position;
-      peeked = following;
-      peekedEnd = next;
+      if (position >= end) break;
+      character = following;
+      position = next;
     }
-    return advance;
-  };
-  const auto widthOf = [&](qsizetype begin, qsizetype end) {
-    qreal sum = 0;
-    for (qsizetype position = begin; position < end;) sum += advanceAt(position);
     return sum;
   };
   const auto contentEndOf = [&](qsizetype begin, qsizetype end) {
     while (end > begin && IsBlank(units[end - 1])) --end;
     return end;
-  };
-  // The next place after `from` where a row may begin: a line-break opportunity, or the end of
-  // blanks, after which the toolkit breaks a row whatever follows them.
-  const auto nextStop = [&](LineBreaks& breaks, qsizetype from) {
-    const qsizetype opportunity = breaks.Next(from);
-    qsizetype blank = from;
-    while (blank < opportunity && !IsBlank(units[blank])) ++blank;
-    if (blank == opportunity) return opportunity;
-    while (blank < size && IsBlank(units[blank])) ++blank;
-    return std::min(blank, opportunity);
   };
   // Between two characters below the combining marks (and no carriage return before a line
   // feed) there is always a grapheme boundary; only other text needs the finder, made the first
@@ -398,9 +367,10 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
   const auto breakWord = [&](qsizetype begin, qsizetype end) {
     for (qsizetype position = begin; position < end;) {
       qsizetype next = position;
+      characterAt(next);
+      while (next < end && !graphemeBoundary(next)) characterAt(next);
       const int doubtedBefore = doubted;
-      qreal advance = advanceAt(next);
-      while (next < end && !graphemeBoundary(next)) advance += advanceAt(next);
+      const qreal advance = widthOf(position, next);
       const int graphemeDoubts = doubted - doubtedBefore;
       qsizetype first = position;
       const qreal overhang = advances.Overhang(characterAt(first));
@@ -420,7 +390,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
 
   LineBreaks breaks(text);
   if (inWord) {
-    const qsizetype to = nextStop(breaks, from);
+    const qsizetype to = breaks.NextRowStart(from);
     if (to > trusted) {
       const qsizetype limit = wordLimit(from);
       if (limit <= from) return false;
@@ -437,7 +407,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
       return true;
     }
   }
-  for (qsizetype to = nextStop(breaks, from);; to = nextStop(breaks, from)) {
+  for (qsizetype to = breaks.NextRowStart(from);; to = breaks.NextRowStart(from)) {
     if (to > trusted) {
       // The word at `from` goes on past what this stretch tells; if what it tells is already
       // wider than a row, the word breaks at graphemes whatever follows.
