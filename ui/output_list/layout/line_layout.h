@@ -54,7 +54,6 @@ class CharacterAdvances {
     }
     return LearnPair(left, right);
   }
-  qreal Kerning(char32_t left, char32_t right) { return PairOf(left, right).kerning; }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
   qreal Overhang(char32_t character);
