@@ -61,6 +61,20 @@ bool LineBreaks::ByFinder(qsizetype position) {
   return around.isAtBoundary();
 }
 
+bool IsOtherBlank(char16_t unit) {
+  if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator) return false;
+  return QChar::isSpace(unit) && QChar(unit).decompositionTag() != QChar::NoBreak;
+}
+
+qsizetype LineBreaks::NextRowStart(qsizetype position) {
+  for (++position; position < length_; ++position) {
+    if (IsBlank(units_[position - 1]) && !IsBlank(units_[position])) return position;
+    const int known = ByNeighbours(position);
+    if (known == 1 || (known < 0 && ByFinder(position))) return position;
+  }
+  return length_;
+}
+
 qsizetype LineBreaks::Next(qsizetype position) {
   for (++position; position < length_; ++position) {
     const int known = ByNeighbours(position);

@@ -9,6 +9,15 @@
 
 namespace output_list {
 
+// The toolkit's breakable white space: a row may end after it, whatever the line-break rules say
+// of what follows, and it hangs past the row's end. No-break spaces are not blanks, and line
+// and paragraph separators are left to the line's own breaking.
+bool IsOtherBlank(char16_t unit);
+inline bool IsBlank(char16_t unit) {
+  if (unit < 0x80) return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+  return unit >= 0x85 && IsOtherBlank(unit);
+}
+
 class LineBreaks {
  public:
   // `text` must outlive this.
@@ -17,6 +26,9 @@ class LineBreaks {
 
   // The first line-break opportunity after `position`, or the text's length.
   qsizetype Next(qsizetype position);
+  // The first place after `position` where the toolkit may begin a row: a line-break opportunity,
+  // or the end of blanks, after which it breaks a row whatever follows them; or the text's length.
+  qsizetype NextRowStart(qsizetype position);
 
  private:
   // Whether the line may break at `position` (0 < position < length), by its neighbours when

@@ -2,10 +2,13 @@
 
 #include "ui/output_list/layout/line_breaks.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace output_list {
@@ -23,9 +26,104 @@ constexpr Column kContextColumns = 64;
 // The toolkit shapes at most this much of a row: a longer one (a run of blanks hanging past the
 // edge, a grapheme of many marks) shows its beginning.
 constexpr Column kShapedColumns = 1 << 14;
+// Summed advances of a row are checked by shaping the row when they are this near its width for
+// each character in it that the toolkit may shape otherwise than pairs of characters tell
+// (letters joined into one glyph, marks, a script's forms in context).
+constexpr qreal kDoubtfulAdvance = 2.0;
+// A row is shaped for that only up to this long; a longer one (of marks that take no room) is
+// summed.
+constexpr qsizetype kShapedRowColumns = 4096;
+// The characters after a row's end that its shaping takes in: what the font joins or kerns the
+// last character with.
+constexpr qsizetype kShapingContext = 8;
 
-bool IsBlank(char16_t unit) {
-  return unit == u' ' || unit == u'\t' || unit == u'\u3000';
+// Whether the font's shaping of `unit` may place it right to left, where a position's x no longer
+// tells the advances before it.
+bool MayRunRightToLeft(char16_t unit) {
+  return (unit >= 0x0590 && unit < 0x0900) || (unit >= 0xFB1D && unit < 0xFE00) ||
+         (unit >= 0xFE70 && unit < 0xFF00) || unit == 0xD802 || unit == 0xD803 || unit == 0xD83A ||
+         unit == 0xD83B || (unit >= 0x200E && unit <= 0x200F) ||
+         (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+}
+
+// Where a row shaped from its start reaches: the x of the positions `end` and `next`, and how far
+// the ink of the glyph that the toolkit asks for the row's last grapheme reaches past its advance.
+struct RowAdvances {
+  qreal end = 0;
+  qreal next = 0;
+  std::optional<qreal> overhang;  // nothing when no shorter line tells it
+};
+
+// `text` laid out as one line of its own, as the toolkit lays out a row.
+struct ShapedLine {
+  explicit ShapedLine(const QString& text, const QFont& font) : layout(text, font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    line = layout.createLine();
+    if (line.isValid()) line.setNumColumns(static_cast<int>(text.size()));
+    layout.endLayout();
+  }
+  // The first glyph that the characters [from, to) are drawn with.
+  std::optional<quint32> FirstGlyph(qsizetype from, qsizetype to) const {
+    const QList<QGlyphRun> runs =
+        line.glyphRuns(static_cast<int>(from), static_cast<int>(to - from));
+    if (runs.isEmpty() || runs.front().glyphIndexes().isEmpty()) return std::nullopt;
+    return runs.front().glyphIndexes().front();
+  }
+
+  QTextLayout layout;
+  QTextLine line;
+};
+
+// Shapes [begin, contextEnd) of `text` as the toolkit shapes a row that begins at `begin`, and
+// gives the x of `end` and `next` (begin <= last <= end <= next <= contextEnd, the row's last
+// grapheme beginning at `last`, none when last == end); nothing for text that may run right to
+// left. `graphemeBefore` gives the grapheme boundary before a position.
+template <typename GraphemeBefore>
+std::optional<RowAdvances> ShapeRow(const QString& text, qsizetype begin, qsizetype last,
+                                    qsizetype end, qsizetype next, qsizetype contextEnd,
+                                    const QFont& font, const GraphemeBefore& graphemeBefore) {
+  QString row = text.mid(begin, contextEnd - begin);
+  for (QChar& unit : row) {
+    if (MayRunRightToLeft(unit.unicode())) return std::nullopt;
+    if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator) unit = u' ';
+  }
+  const ShapedLine shaped(row, font);
+  if (!shaped.line.isValid()) return std::nullopt;
+  RowAdvances advances{shaped.line.cursorToX(static_cast<int>(end - begin)),
+                       shaped.line.cursorToX(static_cast<int>(next - begin)), std::nullopt};
+  if (last == end) return advances;
+  // The toolkit lets the ink of the first glyph of the row's last cluster reach past the row's
+  // end: the glyph of a ligature when the row ends with one. Its overhang is what a line that
+  // ends with that glyph is wider than its advances, found on the shortest tail of the row that
+  // the font draws with the same last glyph.
+  const std::optional<quint32> glyph = shaped.FirstGlyph(last - begin, end - begin);
+  for (qsizetype tail = last; glyph && tail >= begin && end - tail <= kShapingContext;
+       tail = tail > begin ? graphemeBefore(tail) : begin - 1) {
+    const ShapedLine ending(row.mid(tail - begin, end - tail), font);
+    if (!ending.line.isValid() || ending.FirstGlyph(last - tail, end - tail) != glyph) continue;
+    advances.overhang = std::max<qreal>(
+        0, ending.line.naturalTextWidth() - ending.line.cursorToX(static_cast<int>(end - tail)));
+    break;
+  }
+  return advances;
+}
+
+// Whether the font may shape `character` by more than its neighbours: marks and joiners that make
+// clusters, scripts whose letters take their forms from the word around them, presentation forms
+// and characters outside the basic plane.
+bool ShapesInContext(char32_t character) {
+  if (character < 0x300) return false;
+  return character <= 0x36F || (character >= 0x483 && character <= 0x489) ||
+         (character >= 0x590 && character <= 0x1DFF) ||
+         (character >= 0x200B && character <= 0x206F) ||
+         (character >= 0x20D0 && character <= 0x20FF) ||
+         (character >= 0xA000 && character <= 0xABFF) ||
+         (character >= 0xFB00 && character <= 0xFE2F) ||
+         (character >= 0xFE70 && character <= 0xFEFF) || character >= 0x10000;
 }
 
 }  // namespace
@@ -34,18 +132,17 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
     : font_(font),
       metrics_(font_),
       basicPlane_(0x10000, -1.0f),
+      asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
       overhangs_(0x10000, -1.0f),
       tab_(QTextOption().tabStopDistance()),
       rowHeight_(std::ceil(metrics_.ascent() + metrics_.descent())) {}
 
-qreal CharacterAdvances::Of(char32_t character) {
-  if (character == U'\t') return tab_;
+qreal CharacterAdvances::Learn(char32_t character) {
   if (character < 0x10000) {
     float& advance = basicPlane_[character];
-    if (advance < 0) {
-      advance =
-          static_cast<float>(metrics_.horizontalAdvance(QChar(static_cast<char16_t>(character))));
-    }
+    advance = character == U'\t' ? static_cast<float>(tab_)
+                                 : static_cast<float>(metrics_.horizontalAdvance(
+                                       QChar(static_cast<char16_t>(character))));
     return advance;
   }
   auto known = others_.constFind(character);
@@ -55,16 +152,35 @@ qreal CharacterAdvances::Of(char32_t character) {
   return advance;
 }
 
-qreal CharacterAdvances::Kerning(char32_t left, char32_t right) {
-  if (left == U'\t' || right == U'\t' || !font_.kerning()) return 0;
-  const quint64 pair = (quint64{left} << 32) | right;
-  auto known = kerning_.constFind(pair);
-  if (known != kerning_.constEnd()) return *known;
+CharacterAdvances::Pair CharacterAdvances::LearnPair(char32_t left, char32_t right) {
+  Pair* ascii =
+      left < kAsciiEnd && right < kAsciiEnd ? &asciiPairs_[left * kAsciiEnd + right] : nullptr;
+  if (left == U'\t' || right == U'\t') return ascii ? *ascii = Pair{} : Pair{};
+  const quint64 key = (quint64{left} << 32) | right;
+  auto known = pairs_.constFind(key);
+  if (known != pairs_.constEnd()) return *known;
   const char32_t both[] = {left, right};
-  const qreal kerning =
-      metrics_.horizontalAdvance(QString::fromUcs4(both, 2)) - Of(left) - Of(right);
-  kerning_.insert(pair, kerning);
-  return kerning;
+  const QString text = QString::fromUcs4(both, 2);
+  Pair pair;
+  pair.kerning = static_cast<float>(metrics_.horizontalAdvance(text) - Of(left) - Of(right));
+  // A pair that shapes as its two advances draws each glyph as it stands; any other is asked
+  // what glyphs it takes.
+  if (pair.kerning != 0) {
+    const auto glyphsOf = [this](const QString& shaped) {
+      QTextLayout layout(shaped, font_);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      QList<quint32> glyphs;
+      for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes();
+      return glyphs;
+    };
+    pair.joins = glyphsOf(text) !=
+                 glyphsOf(QString::fromUcs4(both, 1)) + glyphsOf(QString::fromUcs4(both + 1, 1));
+  }
+  if (ascii) return *ascii = pair;
+  pairs_.insert(key, pair);
+  return pair;
 }
 
 qreal CharacterAdvances::Overhang(char32_t character) {
@@ -81,6 +197,7 @@ qreal CharacterAdvances::Overhang(char32_t character) {
 struct LineLayout::Wrapping {
   Column at = 0;        // every row that begins before this column is known
   qreal x = 0;          // the width of the last row up to `at`, its hanging blanks included
+  int doubts = 0;       // how many characters of the last row up to `at` the sum may misjudge
   bool inWord = false;  // `at` lies inside a word wider than a row, which breaks at graphemes
   bool done = false;
 
@@ -93,6 +210,7 @@ struct LineLayout::Wrapping {
     Column meetFrom = 0;  // from here on the text around a row start is as it was
     Column at = 0;
     qreal x = 0;
+    int doubts = 0;
     bool inWord = false;
     bool done = false;
   };
@@ -122,6 +240,7 @@ bool LineLayout::Wrapping::Push(std::vector<Column>& rows, Column start) {
   }
   at = old.at + old.shift;
   x = old.x;
+  doubts = old.doubts;
   inWord = old.inWord;
   done = old.done;
   before.reset();
@@ -140,22 +259,38 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
   if (trusted <= from) return false;
   width = std::max<qreal>(width, 1);
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-  // The advance of the character at `position` with its kerning against the one before, which
-  // moves past it.
-  char32_t previous = 0;
-  const auto advanceAt = [&](qsizetype& position) {
+  // The character at `position`, moving past it.
+  const auto characterAt = [&](qsizetype& position) {
     char32_t character = units[position++];
     if (QChar::isHighSurrogate(character) && position < size &&
         QChar::isLowSurrogate(units[position])) {
       character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[position++]);
     }
-    const qreal kerning = previous != 0 ? advances.Kerning(previous, character) : 0;
-    previous = character;
-    return advances.Of(character) + kerning;
+    return character;
   };
+  // Every character whose advance the sum may misjudge is counted in `doubted`.
+  int doubted = 0;
+  // The advances of [begin, end) as the toolkit shapes the line: the font kerns a pair by the
+  // advance of its first character, so a stretch holds the kerning of its last character against
+  // the next one and none against the one before it. Each character is read once.
   const auto widthOf = [&](qsizetype begin, qsizetype end) {
     qreal sum = 0;
-    for (qsizetype position = begin; position < end;) sum += advanceAt(position);
+    if (begin >= end) return sum;
+    qsizetype position = begin;
+    char32_t character = characterAt(position);
+    for (;;) {
+      sum += advances.Of(character);
+      if (ShapesInContext(character)) ++doubted;
+      if (position >= size) break;
+      qsizetype next = position;
+      const char32_t following = characterAt(next);
+      const CharacterAdvances::Pair pair = advances.PairOf(character, following);
+      sum += pair.kerning;
+      doubted += pair.joins;
+      if (position >= end) break;
+      character = following;
+      position = next;
+    }
     return sum;
   };
   const auto contentEndOf = [&](qsizetype begin, qsizetype end) {
@@ -176,6 +311,18 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
     graphemes->setPosition(position);
     return graphemes->isAtBoundary();
   };
+  // Where the last grapheme of [begin, end) begins.
+  const auto lastGrapheme = [&](qsizetype begin, qsizetype end) {
+    qsizetype last = end - 1;
+    while (last > begin && (QChar::isLowSurrogate(units[last]) || !graphemeBoundary(last))) --last;
+    return last;
+  };
+  // How far the ink of [begin, end) reaches past its advance: the toolkit asks the glyph of the
+  // last grapheme's first character.
+  const auto lastOverhang = [&](qsizetype begin, qsizetype end) {
+    qsizetype last = lastGrapheme(begin, end);
+    return advances.Overhang(characterAt(last));
+  };
   // Where this stretch can take a word that goes on past it: before its last blanks, which may
   // hang, at a grapheme boundary.
   const auto wordLimit = [&](qsizetype begin) {
@@ -184,9 +331,34 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
     return limit;
   };
   qreal rowX = x;
+  int rowDoubts = doubts;
+  // Where the row goes on after [its start, end) by the toolkit's own shaping, when the last
+  // question to `exceeds` had it shape the row and the row took [start, end).
+  std::optional<qreal> shapedNext;
+  // Whether a row that holds [its start, end) is wider than the row, its last ink `overhang`
+  // past its advance. When the sum of advances `sum` is too near the width to tell (it has
+  // `doubtful` characters that the font may join in ways no pair tells, or shape by the script's
+  // context), the row is shaped from its start as the toolkit shapes it; `next` is where the row
+  // would go on.
+  const auto exceeds = [&](qreal sum, qreal overhang, int doubtful, qsizetype end, qsizetype next) {
+    shapedNext.reset();
+    if (std::abs(sum + overhang - width) > kDoubtfulAdvance * doubtful) {
+      return sum + overhang > width;
+    }
+    const qsizetype rowStart = rows.back() - base;
+    if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width;
+    const std::optional<RowAdvances> shaped =
+        ShapeRow(text, rowStart, end > rowStart ? lastGrapheme(rowStart, end) : end, end, next,
+                 std::min(size, next + kShapingContext), advances.Font(),
+                 [&](qsizetype position) { return lastGrapheme(rowStart, position); });
+    if (!shaped) return sum + overhang > width;
+    shapedNext = shaped->next;
+    return shaped->end + shaped->overhang.value_or(overhang) > width;
+  };
   const auto commit = [&](qsizetype position, bool word) {
     at = base + position;
     x = rowX;
+    doubts = rowDoubts;
     inWord = word;
     done = at >= length;
   };
@@ -195,14 +367,22 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
   const auto breakWord = [&](qsizetype begin, qsizetype end) {
     for (qsizetype position = begin; position < end;) {
       qsizetype next = position;
-      qreal advance = advanceAt(next);
-      while (next < end && !graphemeBoundary(next)) advance += advanceAt(next);
-      if (rowX + advance + advances.Overhang(units[next - 1]) > width &&
-          rows.back() < base + position) {
+      characterAt(next);
+      while (next < end && !graphemeBoundary(next)) characterAt(next);
+      const int doubtedBefore = doubted;
+      const qreal advance = widthOf(position, next);
+      const int graphemeDoubts = doubted - doubtedBefore;
+      qsizetype first = position;
+      const qreal overhang = advances.Overhang(characterAt(first));
+      const bool over = exceeds(rowX + advance, overhang, rowDoubts + graphemeDoubts, next, next);
+      if (over && rows.back() < base + position) {
         if (Push(rows, base + position)) return true;
-        rowX = 0;
+        rowX = advance;
+        rowDoubts = graphemeDoubts;
+      } else {
+        rowX = !over && shapedNext ? *shapedNext : rowX + advance;
+        rowDoubts += graphemeDoubts;
       }
-      rowX += advance;
       position = next;
     }
     return false;
@@ -210,7 +390,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
 
   LineBreaks breaks(text);
   if (inWord) {
-    const qsizetype to = breaks.Next(from);
+    const qsizetype to = breaks.NextRowStart(from);
     if (to > trusted) {
       const qsizetype limit = wordLimit(from);
       if (limit <= from) return false;
@@ -227,7 +407,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
       return true;
     }
   }
-  for (qsizetype to = breaks.Next(from);; to = breaks.Next(from)) {
+  for (qsizetype to = breaks.NextRowStart(from);; to = breaks.NextRowStart(from)) {
     if (to > trusted) {
       // The word at `from` goes on past what this stretch tells; if what it tells is already
       // wider than a row, the word breaks at graphemes whatever follows.
@@ -236,6 +416,7 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
         if (rows.back() < base + from) {
           if (Push(rows, base + from)) return true;
           rowX = 0;
+          rowDoubts = 0;
         }
         if (breakWord(from, limit)) return true;
         commit(limit, true);
@@ -245,15 +426,21 @@ bool LineLayout::Wrapping::Wrap(const LineStretch& stretch, std::vector<Column>&
       return from > firstFrom;
     }
     const qsizetype contentEnd = contentEndOf(from, to);
+    const int doubtedBefore = doubted;
     const qreal content = widthOf(from, contentEnd);
-    const qreal overhang = contentEnd > from ? advances.Overhang(units[contentEnd - 1]) : 0;
+    const qreal overhang = contentEnd > from ? lastOverhang(from, contentEnd) : 0;
     const qreal blanks = widthOf(contentEnd, to);
-    if (rowX + content + overhang > width && rows.back() < base + from) {
+    const int wordDoubts = doubted - doubtedBefore;
+    bool over = exceeds(rowX + content, overhang, rowDoubts + wordDoubts, contentEnd, to);
+    if (over && rows.back() < base + from) {
       if (Push(rows, base + from)) return true;
       rowX = 0;
+      rowDoubts = 0;
+      over = exceeds(content, overhang, wordDoubts, contentEnd, to);
     }
-    if (rowX + content + overhang <= width) {
-      rowX += content + blanks;
+    if (!over) {
+      rowX = shapedNext ? *shapedNext : rowX + content + blanks;
+      rowDoubts += wordDoubts;
     } else {
       if (breakWord(from, contentEnd)) return true;
       rowX += blanks;
@@ -296,7 +483,11 @@ LineLayout::~LineLayout() = default;
 void LineLayout::WrapFurther() {
   Wrapping& wrapping = *wrapping_;
   for (Column wanted = kStretchColumns; !wrapping.done; wanted *= 2) {
-    const Column from = wrapping.at - std::min(wrapping.at, kContextColumns);
+    Column from = wrapping.at - std::min(wrapping.at, kContextColumns);
+    // From the last row's start, so that the row can be shaped whole when its end is in doubt.
+    if (wrapping.at - rowStarts_.back() <= kShapedRowColumns) {
+      from = std::min(from, rowStarts_.back());
+    }
     const Column to = std::min(length_, wrapping.at + wanted);
     if (wrapping.Wrap(source_.Stretch(line_, from, to), rowStarts_, advances_, width_, length_)) {
       return;
@@ -350,7 +541,10 @@ Column LineLayout::RowCaretEnd(std::int64_t row) {
 
 qreal LineLayout::XOf(std::int64_t row, Column column) {
   const ShapedRow& shaped = Shaped(row);
-  return shaped.Line().cursorToX(shaped.PositionOf(column, RowEnd(row)));
+  // Blanks hanging past the row's end put the caret at its edge, as the toolkit's wrapped lines
+  // do.
+  return std::clamp<qreal>(shaped.Line().cursorToX(shaped.PositionOf(column, RowEnd(row))), 0,
+                           width_);
 }
 
 Column LineLayout::ColumnAt(std::int64_t row, qreal x) {
@@ -440,12 +634,14 @@ void LineLayout::Edited(Column column, Column removed, Column inserted) {
   old.meetFrom = column + inserted + kContextColumns;
   old.at = wrapping.at;
   old.x = wrapping.x;
+  old.doubts = wrapping.doubts;
   old.inWord = wrapping.inWord;
   old.done = wrapping.done;
   rowStarts_.resize(kept + 1);
 
   wrapping.at = rowStarts_.back();
   wrapping.x = 0;
+  wrapping.doubts = 0;
   wrapping.done = wrapping.at >= length_;
   wrapping.inWord = false;
   if (wrapping.at > 0 && !wrapping.done) {

@@ -21,7 +21,7 @@ struct Budget {
   std::uint64_t capacity = UINT64_MAX;
   std::uint64_t used = 0;
 
-  std::uint64_t Remaining() const { return capacity - used; }
+  std::uint64_t Remaining() const { return capacity > used ? capacity - used : 0; }
   void Charge(std::uint64_t bytes) {
     if (bytes > Remaining()) throw engine::EOutOfMemory();
     used += bytes;

@@ -8,17 +8,23 @@
 namespace output_list {
 
 void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes,
-                         bool typing) {
+                         bool typing, bool continuable) {
   engine::ReportingOutOfMemory([&] {
     redo_.clear();
-    if (stepOpen_ && !undo_.empty()) {
+    if (!undo_.empty() && removed.Empty() && insertedBytes > 0) {
       Step& last = undo_.back();
-      // Typing joins earlier typing, never a deletion.
-      if (removed.Empty() && last.at + last.takeOut == at &&
-          typing && last.typing && last.putBack.Empty()) {
+      // Typed text goes on from the text the last step put in, never from a deletion.
+      const bool typingGoesOn =
+          typing && last.continuation.at == at && last.continuation.insertion == insertions_;
+      if (typingGoesOn) {
         last.takeOut += insertedBytes;
+        last.continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
+        stepOpen_ = true;
         return;
       }
+    }
+    if (stepOpen_ && !undo_.empty()) {
+      Step& last = undo_.back();
       // Backspace and Delete typed one after the other, with nothing typed in between.
       if (typing && last.typing && insertedBytes == 0 && last.takeOut == 0 && !removed.Empty()) {
         if (at + removed.Size() == last.at) {
@@ -34,13 +40,19 @@ void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t inse
       }
     }
     if (removed.Empty() && insertedBytes == 0) return;
-    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing});
-    stepOpen_ = true;
+    Continuation continuation;
+    if (insertedBytes > 0) {
+      continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
+    }
+    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing, continuation});
+    // Backspace and Delete go on within the step only while nothing else comes between.
+    stepOpen_ = typing;
   });
 }
 
 void EditHistory::CloseStep() {
   stepOpen_ = false;
+  if (!undo_.empty()) undo_.back().continuation.at = kNoContinuation;
 }
 
 bool EditHistory::CanUndo() const {
@@ -60,7 +72,7 @@ EditHistory::Step EditHistory::Reverse(TextStore& store, const Step& step) {
     store.Insert(step.at, taken);
     throw;
   }
-  return Step{step.at, std::move(taken), step.putBack.Size(), false};
+  return Step{step.at, std::move(taken), step.putBack.Size(), false, {}};
 }
 
 EditedRange EditHistory::Undo(TextStore& store) {
@@ -68,6 +80,7 @@ EditedRange EditHistory::Undo(TextStore& store) {
   return engine::ReportingOutOfMemory([&] {
     redo_.reserve(redo_.size() + 1);
     Step reversed = Reverse(store, undo_.back());
+    reversed.continuation = undo_.back().continuation;
     undo_.pop_back();
     const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
     redo_.push_back(std::move(reversed));
@@ -80,6 +93,7 @@ EditedRange EditHistory::Redo(TextStore& store) {
   if (redo_.empty()) return {};
   return engine::ReportingOutOfMemory([&] {
     Step reversed = Reverse(store, redo_.back());
+    reversed.continuation = redo_.back().continuation;
     const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
     try {
       undo_.push_back(std::move(reversed));
@@ -106,6 +120,16 @@ bool EditHistory::DropOldest() {
     return true;
   }
   return false;
+}
+
+std::uint64_t EditHistory::BytesKeptOnlyHere() const {
+  return engine::ReportingOutOfMemory([&] {
+    std::vector<const TextSlice*> slices;
+    slices.reserve(undo_.size() + redo_.size());
+    for (const Step& step : undo_) slices.push_back(&step.putBack);
+    for (const Step& step : redo_) slices.push_back(&step.putBack);
+    return TextSlice::BytesKeptOnlyBy(slices);
+  });
 }
 
 void EditHistory::Clear() {

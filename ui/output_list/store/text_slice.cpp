@@ -1,11 +1,38 @@
 // TextSlice: a stretch of text that shares its store's chunks and runs.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/failures.h"
 #include "ui/output_list/store/text_slice_pieces.h"
 #include "ui/output_list/store/text_store.h"
 
 namespace output_list {
+
+std::uint64_t TextSlice::BytesKeptOnlyBy(const std::vector<const TextSlice*>& slices) {
+  // A chunk is theirs alone when they hold every reference to it there is.
+  struct Held {
+    long references = 0;
+    long all = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::unordered_map<const Chunk*, Held> held;
+  for (const TextSlice* slice : slices) {
+    if (!slice->pieces_) continue;
+    for (const Piece& piece : slice->pieces_->pieces) {
+      if (!piece.chunk) continue;
+      Held& chunk = held[piece.chunk.get()];
+      ++chunk.references;
+      chunk.all = piece.chunk.use_count();
+      chunk.bytes = piece.chunk->bytes.size();
+    }
+  }
+  std::uint64_t bytes = 0;
+  for (const auto& [chunk, counts] : held) {
+    if (counts.references == counts.all) bytes += counts.bytes;
+  }
+  return bytes;
+}
 
 TextSlice::TextSlice() = default;
 TextSlice::~TextSlice() = default;

@@ -44,6 +44,9 @@ inline bool EndsOpen(const TextStore& store, const Piece& tail) {
 std::uint64_t TextStore::Capacity() const {
   return text_->budget->capacity;
 }
+void TextStore::SetCapacity(std::uint64_t capacityBytes) noexcept {
+  text_->budget->capacity = capacityBytes;
+}
 std::uint64_t TextStore::StoredBytes() const {
   return text_->budget->used;
 }

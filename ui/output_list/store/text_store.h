@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/output_list/store/text_counts.h"
 
@@ -43,6 +44,9 @@ class TextStore {
   bool Empty() const { return Size() == 0; }
   bool EndsWithBreak() const;
   std::uint64_t Capacity() const;
+  // Sets the capacity; stored bytes beyond a lower one stay, and nothing more is stored until
+  // they are given back below it.
+  void SetCapacity(std::uint64_t capacityBytes) noexcept;
   // Bytes of stored text alive now, counted against the capacity.
   std::uint64_t StoredBytes() const;
   // How many pieces the text is held in (walks them all: for tests and measurements of how
@@ -111,6 +115,10 @@ class TextSlice {
 
   // Joins `after` to its end (the history merges deletions typed one after the other).
   void Append(const TextSlice& after);
+
+  // The stored bytes that nothing but `slices` keeps alive: what forgetting them all gives back
+  // to the capacity.
+  static std::uint64_t BytesKeptOnlyBy(const std::vector<const TextSlice*>& slices);
 
  private:
   friend class TextStore;

@@ -32,7 +32,8 @@ void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::u
   } else {
     TextSlice moved = store.Copy(begin, end);
     moved.Append(store.Copy(to, begin));
-    state.Replace(to, end, moved);
+    // The moved text ends before the replacement does: typing after it is a step of its own.
+    state.Replace(to, end, moved, false);
     state.MoveCaret(to + size, false);
   }
 }
@@ -61,19 +62,23 @@ void DragEntered(EditorState&, QDragEnterEvent* event) {
   }
 }
 
-void DraggedOver(EditorState&, QDragMoveEvent* event, std::uint64_t) {
+void DraggedOver(EditorState& state, QDragMoveEvent* event, std::uint64_t offset) {
   if (Takes(event->mimeData())) {
+    state.dropCaret = offset;
     event->acceptProposedAction();
   } else {
+    state.dropCaret.reset();
     event->ignore();
   }
 }
 
-void DragLeft(EditorState&, QDragLeaveEvent* event) {
+void DragLeft(EditorState& state, QDragLeaveEvent* event) {
+  state.dropCaret.reset();
   event->accept();
 }
 
 void Dropped(EditorState& state, const TMemo& memo, QDropEvent* event, std::uint64_t offset) {
+  state.dropCaret.reset();
   if (!Takes(event->mimeData())) {
     event->ignore();
     return;

@@ -19,6 +19,7 @@ struct EditorState;
 void DragSelection(EditorState& state, TMemo& memo);
 
 void DragEntered(EditorState& state, QDragEnterEvent* event);
+// Text dragged over `offset`: the drop caret goes there.
 void DraggedOver(EditorState& state, QDragMoveEvent* event, std::uint64_t offset);
 void DragLeft(EditorState& state, QDragLeaveEvent* event);
 // Drops what `event` carries at `offset`: the caret goes after the dropped text.

@@ -111,7 +111,7 @@ void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
 
 template <class Insert>
 void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size,
-                            Insert&& insert, bool typing) {
+                            Insert&& insert, bool typing, bool typingMayFollow) {
   begin = std::min(begin, store.Size());
   end = std::clamp(end, begin, store.Size());
   if (begin == end && size == 0) return;
@@ -131,7 +131,12 @@ void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_
   TextCounts insertedCounts = store.Counts();
   insertedCounts.utf16 += removedCounts.utf16 - before.utf16;
   insertedCounts.breaks += removedCounts.breaks - before.breaks;
-  RecordStored(begin, std::move(removed), size, typing);
+  // Typing goes on after text, not after a line break, as the toolkit's editors take a break for
+  // a block of its own.
+  const bool endsWithBreak =
+      size > 0 && store.LineEnd(store.LineOf(begin + size - 1)) == begin + size - 1;
+  RecordStored(begin, std::move(removed), size, typing,
+               typingMayFollow && size > 0 && !endsWithBreak);
   TextEdited(begin, end - begin, size, [&] { LayoutEdited(begin, removedCounts, insertedCounts); });
 }
 
@@ -150,14 +155,17 @@ Column EditorState::Boundary(std::uint64_t line, Column column,
 }
 
 void EditorState::Replace(std::uint64_t begin, std::uint64_t end, std::string_view text,
-                          bool typing) {
+                          bool typing, bool typingMayFollow) {
   ReplaceBy(
-      begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing);
+      begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing,
+      typingMayFollow);
 }
 
-void EditorState::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice) {
+void EditorState::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
+                          bool typingMayFollow) {
   ReplaceBy(
-      begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false);
+      begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false,
+      typingMayFollow);
 }
 
 void EditorState::ReplaceSelection(std::string_view text, bool typing) {
@@ -188,16 +196,15 @@ void EditorState::EndAppends() noexcept {
   if (appendDepth == 0 || --appendDepth > 0) return;
   const std::uint64_t end = store.Size();
   if (end == appendStart) return;
-  RecordStored(appendStart, TextSlice(), end - appendStart, false);
+  RecordStored(appendStart, TextSlice(), end - appendStart, false, false);
   // The last line before the appends keeps its rows: only a break comes after it.
   TextEdited(appendStart, 0, end - appendStart, [&] { layout.InvalidateFrom(appendFirstLine); });
 }
 
 void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
-                               bool typing) noexcept {
+                               bool typing, bool continuable) noexcept {
   try {
-    history.Record(at, std::move(removed), inserted, typing);
-    if (!typing) history.CloseStep();
+    history.Record(at, std::move(removed), inserted, typing, continuable);
   } catch (...) {
     history.Clear();
     ReportLater(std::current_exception());
@@ -388,14 +395,14 @@ void EditorState::DeleteBackward(Motion motion) {
   const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
   // Backspaces one after the other make one undo step, as typing does; a line break taken out
   // is a step of its own.
-  Replace(from, caret, {}, character && store.LineOf(from) == store.LineOf(caret));
+  Replace(from, caret, std::string_view(), character && store.LineOf(from) == store.LineOf(caret));
 }
 
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
   // A word goes with the blanks after it, up to where Ctrl+Right would stop.
   const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
-  Replace(caret, to, {}, !word && store.LineOf(to) == store.LineOf(caret));
+  Replace(caret, to, std::string_view(), !word && store.LineOf(to) == store.LineOf(caret));
 }
 
 void EditorState::SelectWordAt(std::uint64_t offset) {
@@ -404,7 +411,7 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
   const WordRange word = WordAt(around.text, position.column - around.offset);
   anchor = OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)});
   caret = OffsetOf({position.line, around.offset + static_cast<Column>(word.end)});
-  CaretMoved();
+  CaretMoved(false);
   SelectionChosen();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,10 @@ struct EditorState : LineSource {
   // (they add a break after it).
   std::uint64_t appendFirstLine = 0;
 
+  // Where text dragged over the list would be dropped, while it is: the caret shows there
+  // instead, as in the toolkit's edit boxes.
+  std::optional<std::uint64_t> dropCaret;
+
   // The input method's text being composed, shown at the caret but not part of the text.
   QString preedit;
   std::uint64_t preeditLine = 0;
@@ -97,16 +102,22 @@ struct EditorState : LineSource {
 
   void MoveCaret(std::uint64_t offset, bool extend);
 
-  // Takes [begin, end) out and puts `text` in, as one step of the history.
-  void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing);
-  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
+  // Takes [begin, end) out and puts `text` in, as one step of the history; typed text (`typing`)
+  // may join the step before. Typing may go on after what was put in, in the same step, unless
+  // it ends with a line break or `typingMayFollow` is false.
+  void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing,
+               bool typingMayFollow = true);
+  void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
+               bool typingMayFollow = true);
 
   void ReplaceSelection(std::string_view text, bool typing);
   // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
   // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
   void LayoutEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
 
-  // Appends by `append`, giving the history's oldest steps back while there is no room.
+  // Appends by `append`, giving the history's oldest steps back to make room when that can: an
+  // append that would not fit even with all the room the steps keep fails with the history as
+  // it was.
   template <class Append>
   void AppendWithRoom(Append&& append);
 
@@ -137,6 +148,8 @@ struct EditorState : LineSource {
 
   void DeleteBackward(Motion motion);
   void DeleteForward(bool word);
+  // Selects the word at `offset` where it stands: the view does not move to show it, as a double
+  // click in the toolkit's edit boxes does not.
   void SelectWordAt(std::uint64_t offset);
 
   void Undo();
@@ -152,13 +165,13 @@ struct EditorState : LineSource {
                   FunctionRef<void()> updateLayout) noexcept;
   // Records an edit already made in the history; where the history cannot hold it, it forgets
   // every step (they would no longer fit the text) and the failure is reported later.
-  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
-                    bool typing) noexcept;
+  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted, bool typing,
+                    bool continuable) noexcept;
 
   // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
   template <class Insert>
   void ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size, Insert&& insert,
-                 bool typing);
+                 bool typing, bool typingMayFollow);
   // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
   template <class Accept>
   Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,
@@ -179,12 +192,24 @@ struct EditorState : LineSource {
 
 template <class Append>
 void EditorState::AppendWithRoom(Append&& append) {
-  for (;;) {
+  try {
+    append();
+    return;
+  } catch (const engine::EOutOfMemory&) {
+    const std::uint64_t kept = history.BytesKeptOnlyHere();
+    if (kept == 0) throw;
+    // Tried again with the room the steps would give back; the steps go only once it fits, the
+    // oldest first, until the store is within its capacity again.
+    const std::uint64_t capacity = store.Capacity();
+    store.SetCapacity(capacity > UINT64_MAX - kept ? UINT64_MAX : capacity + kept);
     try {
       append();
-      return;
-    } catch (const engine::EOutOfMemory&) {
-      if (!history.DropOldest()) throw;
+    } catch (...) {
+      store.SetCapacity(capacity);
+      throw;
+    }
+    store.SetCapacity(capacity);
+    while (store.StoredBytes() > capacity && history.DropOldest()) {
     }
   }
 }

@@ -59,7 +59,9 @@ void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
       begin = store.OffsetAtUtf16(static_cast<std::uint64_t>(from));
       end = store.OffsetAtUtf16(static_cast<std::uint64_t>(to));
     }
-    state.Replace(begin, end, event->commitString().toStdString(), true);
+    // A commit is a step of its own, which typed text after it may join, as in the toolkit's
+    // editors.
+    state.Replace(begin, end, event->commitString().toStdString(), false);
   }
 
   const QString composed = event->preeditString();

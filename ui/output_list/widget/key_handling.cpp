@@ -88,7 +88,8 @@ void HandleKey(EditorState& state, const TMemo& memo, QKeyEvent* event) {
       event->ignore();
       return;
     }
-    // Typing over a selection is a step of its own, as in the toolkit's edit boxes.
+    // Typing over a selection starts a step of its own, which the typing after it joins, as in
+    // the toolkit's edit boxes.
     state.ReplaceSelection(event->text().toStdString(), !state.HasSelection());
   }
   event->accept();

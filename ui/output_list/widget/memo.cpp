@@ -231,7 +231,8 @@ std::pair<std::uint64_t, std::uint64_t> TMemo::RowBoundsAt(std::uint64_t offset)
 }
 
 void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text) {
-  view_->Replace(begin, end, text, false);
+  // A replacement made for the program or an assistive technology: typing does not join it.
+  view_->Replace(begin, end, text, false, false);
 }
 
 bool TMemo::CanUndo() const {
@@ -334,7 +335,7 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
         (event->position() - view.tripleClickPoint).manhattanLength() <
             QApplication::startDragDistance()) {
       view.tripleClickTimer.stop();
-      view.mouseSelection.TripleClicked(view, offset);
+      view.mouseSelection.TripleClicked(view);
     } else if (event->modifiers() & Qt::ShiftModifier) {
       view.mouseSelection.ExtendTo(view, offset, event->position().x() - view.Origin().x());
     } else if (view.OnSelectedText(event->position())) {
@@ -411,15 +412,20 @@ void TMemo::dragEnterEvent(QDragEnterEvent* event) {
 void TMemo::dragMoveEvent(QDragMoveEvent* event) {
   view_->guard.HandleEvent([&] {
     output_list::DraggedOver(*view_, event, view_->OffsetAtWidgetPoint(event->position()));
+    update();
   });
 }
 
 void TMemo::dragLeaveEvent(QDragLeaveEvent* event) {
-  view_->guard.HandleEvent([&] { output_list::DragLeft(*view_, event); });
+  view_->guard.HandleEvent([&] {
+    output_list::DragLeft(*view_, event);
+    update();
+  });
 }
 
 void TMemo::dropEvent(QDropEvent* event) {
   view_->guard.HandleEvent([&] {
+    update();
     output_list::Dropped(*view_, *this, event, view_->OffsetAtWidgetPoint(event->position()));
   });
 }

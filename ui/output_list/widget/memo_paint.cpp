@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/output_list/widget/editor_state.h"
 #include "ui/platform/system_colors.h"
@@ -60,10 +61,15 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
     selectionBegin = state.PositionOf(state.SelectionBegin());
     selectionEnd = state.PositionOf(state.SelectionEnd());
   }
-  const bool caretShown = caretOn && (state.preedit.isEmpty() || state.preeditCursorShown);
+  bool caretShown = caretOn && (state.preedit.isEmpty() || state.preeditCursorShown);
   TextPosition caretPosition = state.PositionOf(state.caret);
   if (!state.preedit.isEmpty()) {
     caretPosition.column = state.preeditColumn + state.preeditCursor;
+  }
+  // While text is dragged over the list, the caret stands where it would be dropped, steady.
+  if (state.dropCaret) {
+    caretShown = true;
+    caretPosition = state.PositionOf(std::min(*state.dropCaret, state.store.Size()));
   }
   const RowIndex caretRow = layout.RowOf(caretPosition);
 

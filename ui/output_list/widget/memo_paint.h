@@ -1,5 +1,6 @@
 // The output list's picture: the window background, the thin border, the rows on screen with the
-// selection and the composed text, and the caret; and the text area the border leaves.
+// selection and the composed text, and the caret (or the drop caret while text is dragged over);
+// and the text area the border leaves.
 #pragma once
 
 #include <QRect>

@@ -21,9 +21,9 @@ void MouseSelection::DoubleClicked(EditorState& state, std::uint64_t offset) {
   end_ = state.SelectionEnd();
 }
 
-void MouseSelection::TripleClicked(EditorState& state, std::uint64_t offset) {
+void MouseSelection::TripleClicked(EditorState& state) {
   const TextStore& store = state.store;
-  const std::uint64_t line = store.LineOf(offset);
+  const std::uint64_t line = store.LineOf(state.caret);
   unit_ = Unit::Lines;
   begin_ = store.LineStart(line);
   end_ = line + 1 < store.LineCount() ? store.LineStart(line + 1) : store.LineEnd(line);

@@ -16,8 +16,9 @@ class MouseSelection {
   void Pressed(EditorState& state, std::uint64_t offset);
   // A double click: the word at `offset` is selected, and a drag extends it by words.
   void DoubleClicked(EditorState& state, std::uint64_t offset);
-  // A triple click: the line at `offset` with its break, and a drag extends it by lines.
-  void TripleClicked(EditorState& state, std::uint64_t offset);
+  // A triple click: the line of the caret that the double click left, with its break, whatever
+  // the view showed under the pointer since; a drag extends it by lines.
+  void TripleClicked(EditorState& state);
   // The pointer at `offset` (x `pointX` in text-area pixels) while the button is held, or a
   // Shift+click there: the selection reaches it in the unit the drag selects by.
   void ExtendTo(EditorState& state, std::uint64_t offset, qreal pointX);

@@ -20,14 +20,40 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-// Random words of letters other than "f", joined by one or two blanks.
+// Random words of letters, joined by one or two blanks. Capitals and "f" among them make pairs
+// that the font kerns or joins into one glyph ("ffi").
 QString RandomWords(QRandomGenerator& random, int words) {
+  static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyzfffAVTWYLo.,";
   QString text;
   for (int word = 0; word < words; ++word) {
     const int length = random.bounded(1, 12);
     for (int letter = 0; letter < length; ++letter) {
-      text += QChar(u"abcdeghijklmnopqrstuvwxyz"[random.bounded(25)]);
+      text += QChar(kLetters[random.bounded(int(std::size(kLetters)) - 1)]);
     }
+    if (word + 1 < words) text += QString(random.bounded(1, 3), QLatin1Char(' '));
+  }
+  return text;
+}
+
+// Random words of many scripts and kinds, some that may not begin a row after a blank.
+QString RandomMixedWords(QRandomGenerator& random, int words) {
+  static const char16_t* const kWords[] = {
+      u"AVAWAY",     u"Type",
+      u"office",     u"3.14",
+      u"-42",        u"(round)",
+      u"\"quoted\"", u"Tokyo,",
+      u"中文",       u"請直接在要作修改的格子上",
+      u"。",         u"，",
+      u"кириллица",  u"Ελληνικά",
+      u"👍🏽",   u"e\u0301te\u0301",
+      u"fj",         u"!",
+      u")",          u"iiii",
+      u"WWWW",       u"x",
+      u"ITEM5-A",    u"👨‍👩‍👧",
+  };
+  QString text;
+  for (int word = 0; word < words; ++word) {
+    text += QString::fromUtf16(kWords[random.bounded(int(std::size(kWords)))]);
     if (word + 1 < words) text += QString(random.bounded(1, 3), QLatin1Char(' '));
   }
   return text;
@@ -101,6 +127,8 @@ class LineLayoutTest : public QObject {
     QTest::newRow("short word after a long one") << x25 + " ab" << x10 << Rows{0, 10, 20};
     QTest::newRow("hyphen is a break") << "well-known words"
                                        << "well-known" << Rows{0, 11};
+    QTest::newRow("blanks end a row before what may not begin one") << "alpha ) b"
+                                                                    << "alpha" << Rows{0, 6};
     QTest::newRow("combining marks stay with their letter")
         << QString("e\u0301e\u0301e\u0301e\u0301") << QString("e\u0301") << Rows{0, 2, 4, 6};
     QTest::newRow("surrogate pairs stay whole")
@@ -119,24 +147,32 @@ class LineLayoutTest : public QObject {
     QCOMPARE(WrapRows(text, advances, width), rowStarts);
   }
 
-  // For words narrower than a row the rows are the toolkit's own, as the old list showed them.
-  // The words have no "f": its ligatures shape narrower than their letters' advances, which the
-  // wrapping sums, so a row with one may break a word earlier than the toolkit (never later).
+  // The rows are the toolkit's own, kerning, ligatures, marks and other scripts included, at
+  // widths where row ends land on every fraction of a pixel.
   void rowsAsTheToolkitWrapsWords_data() {
     QTest::addColumn<qreal>("width");
-    QTest::newRow("the output list's width") << 711.0;
-    QTest::newRow("narrow") << 150.5;
-    QTest::newRow("wide") << 1500.0;
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<bool>("kerning");
+    QTest::newRow("the output list's width") << 711.0 << false << true;
+    QTest::newRow("narrow") << 150.5 << false << true;
+    QTest::newRow("wide") << 1500.0 << false << true;
+    QTest::newRow("without kerning") << 711.0 << false << false;
+    QTest::newRow("scripts, the output list's width") << 711.0 << true << true;
+    QTest::newRow("scripts, narrow") << 150.25 << true << true;
+    QTest::newRow("scripts, between pixels") << 433.7 << true << true;
   }
 
   void rowsAsTheToolkitWrapsWords() {
     QFETCH(qreal, width);
+    QFETCH(bool, mixed);
+    QFETCH(bool, kerning);
     QFont font = DesignedFont();
-    font.setKerning(false);
+    font.setKerning(kerning);
     CharacterAdvances advances(font);
     QRandomGenerator random(20261222);
     for (int line = 0; line < 300; ++line) {
-      const QString text = RandomWords(random, random.bounded(1, 80));
+      const int words = random.bounded(1, 80);
+      const QString text = mixed ? RandomMixedWords(random, words) : RandomWords(random, words);
       QCOMPARE(WrapRows(text, advances, width), ToolkitRows(text, font, width));
     }
   }
@@ -145,7 +181,6 @@ class LineLayoutTest : public QObject {
   // whole: nothing is lost or changed where one stretch ends and the next begins.
   void longLineAsTheToolkitWrapsIt() {
     QFont font = DesignedFont();
-    font.setKerning(false);
     CharacterAdvances advances(font);
     QRandomGenerator random(4711);
     const QString text = RandomWords(random, 60000);
@@ -269,14 +304,28 @@ class LineLayoutTest : public QObject {
     }
   }
 
-  // A last letter whose ink reaches past its advance must fit as well.
+  // A last letter whose ink reaches past its advance must fit as well, as in the toolkit; a
+  // ligature at the row's end ("ff") has an overhang of its own.
+  void anOverhangingLastLetterWraps_data() {
+    QTest::addColumn<QString>("text");
+    // The rows when the row is wider than the advances by half the letter's overhang.
+    QTest::addColumn<Rows>("rowStarts");
+    QTest::newRow("a letter") << "aaaa af" << Rows{0, 5};
+    QTest::newRow("a ligature") << "aaaa ff" << Rows{0};
+  }
+
   void anOverhangingLastLetterWraps() {
-    CharacterAdvances advances(DesignedFont());
+    QFETCH(QString, text);
+    QFETCH(Rows, rowStarts);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
     const qreal overhang = advances.Overhang(U'f');
     if (overhang <= 0) QSKIP("The letter f does not overhang in this font");
-    const qreal width = WidthOf(advances, "aaaa ff");
-    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang / 2), (Rows{0, 5}));
-    QCOMPARE(WrapRows("aaaa ff", advances, width + overhang + 0.1), Rows{0});
+    const qreal width = WidthOf(advances, text);
+    for (const qreal rowWidth : {width + overhang / 2, width + overhang + 0.1}) {
+      QCOMPARE(WrapRows(text, advances, rowWidth), ToolkitRows(text, font, rowWidth));
+    }
+    QCOMPARE(WrapRows(text, advances, width + overhang / 2), rowStarts);
   }
 
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this
@@ -339,6 +388,29 @@ class LineLayoutTest : public QObject {
       QCOMPARE(layout.ColumnAt(row, 1e6), end);
       QCOMPARE(layout.RowOf(layout.RowStart(row)), row);
     }
+  }
+
+  // A caret among the blanks that hang past a row's end stands at the row's edge, where the
+  // toolkit puts it.
+  void caretInHangingBlanksAtTheEdge() {
+    CharacterAdvances advances(DesignedFont());
+    const QString text = "aaaa          aaaa";
+    const qreal width = WidthOf(advances, "aaaa  ") + 0.5;
+    StringLines source;
+    source.lines.push_back(text);
+    LineLayout layout(source, 0, advances, width);
+    QCOMPARE(layout.RowStart(1), Column(14));
+    QTextLayout toolkit(text, DesignedFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    toolkit.setTextOption(option);
+    toolkit.beginLayout();
+    toolkit.createLine().setLineWidth(width);
+    toolkit.endLayout();
+    for (int column = 0; column < 14; ++column) {
+      QCOMPARE(layout.XOf(0, column), toolkit.lineAt(0).cursorToX(column));
+    }
+    QCOMPARE(layout.XOf(0, 13), width);
   }
 };
 

@@ -150,18 +150,25 @@ class PlainHistory {
     return text;
   }
 
-  // `before` is the text before the edit, when small (see Snapshot).
+  // `before` is the text before the edit, when small (see Snapshot). Typed text joins the last
+  // step when it goes on right after the text that step put in last, with nothing put in since;
+  // `continuable` tells whether typing may go on after what this edit puts in.
   void Record(std::uint64_t at, std::string removed, std::uint64_t inserted, bool typing,
-              std::optional<std::string> before) {
+              bool continuable, std::optional<std::string> before) {
     redo_.clear();
-    if (stepOpen_ && !undo_.empty()) {
+    const std::uint64_t goesOnAt = continuable ? at + inserted : kNoContinuation;
+    if (!undo_.empty() && removed.empty() && inserted > 0) {
       Step& last = undo_.back();
-      // Typing joins earlier typing, never a deletion.
-      if (removed.empty() && last.at + last.takeOut == at && typing && last.typing &&
-          last.putBack.empty()) {
+      if (typing && last.goesOnAt == at && last.insertion == insertions_) {
         last.takeOut += inserted;
+        last.goesOnAt = goesOnAt;
+        last.insertion = ++insertions_;
+        stepOpen_ = true;
         return;
       }
+    }
+    if (stepOpen_ && !undo_.empty()) {
+      Step& last = undo_.back();
       if (typing && last.typing && inserted == 0 && last.takeOut == 0 && !removed.empty()) {
         if (at + removed.size() == last.at) {
           last.putBack = removed + last.putBack;
@@ -175,10 +182,19 @@ class PlainHistory {
       }
     }
     if (removed.empty() && inserted == 0) return;
-    undo_.push_back(Step{at, std::move(removed), inserted, typing, std::move(before)});
-    stepOpen_ = true;
+    Step step{at, std::move(removed), inserted, typing, std::move(before)};
+    if (inserted > 0) {
+      step.goesOnAt = goesOnAt;
+      step.insertion = ++insertions_;
+    }
+    undo_.push_back(std::move(step));
+    // Backspace and Delete go on within the step only while nothing else comes between.
+    stepOpen_ = typing;
   }
-  void CloseStep() { stepOpen_ = false; }
+  void CloseStep() {
+    stepOpen_ = false;
+    if (!undo_.empty()) undo_.back().goesOnAt = kNoContinuation;
+  }
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
 
@@ -204,8 +220,11 @@ class PlainHistory {
     std::string putBack;
     std::uint64_t takeOut = 0;
     bool typing = false;
-    std::optional<std::string> before;  // the text the step leaves when reversed, when small
+    std::optional<std::string> before;         // the text the step leaves when reversed, when small
+    std::uint64_t goesOnAt = kNoContinuation;  // where typed text joins the step
+    std::uint64_t insertion = 0;               // which insertion put in the text it joins
   };
+  static constexpr std::uint64_t kNoContinuation = UINT64_MAX;
 
   // Carries out the last step of `from` on `text`, checks that it gives back the text from
   // before the step, and moves the step that reverses it to `to`.
@@ -213,6 +232,9 @@ class PlainHistory {
     const Step& step = from.back();
     Step reversed{step.at, text.substr(step.at, step.takeOut), step.putBack.size(), false,
                   Snapshot(text)};
+    // Where typing may go on is kept as the step goes to the other list and back.
+    reversed.goesOnAt = step.goesOnAt;
+    reversed.insertion = step.insertion;
     text.replace(step.at, step.takeOut, step.putBack);
     if (step.before && text != *step.before) {
       Fail("the history's step does not give back the text from before it");
@@ -227,6 +249,7 @@ class PlainHistory {
   std::deque<Step> undo_;
   std::deque<Step> redo_;
   bool stepOpen_ = false;
+  std::uint64_t insertions_ = 0;
 };
 
 class StepRunner {
@@ -463,11 +486,13 @@ class StepRunner {
     }
     TextSlice removed;
     if (end > begin) removed = store_.Cut(begin, end);
-    history_.Record(begin, std::move(removed), inserted.size(), typing);
+    // As the widget: typing may go on after what came in, unless it ends with a line break.
+    const bool continuable = !inserted.empty() && inserted.back() != '\n';
+    history_.Record(begin, std::move(removed), inserted.size(), typing, continuable);
     if (!typing) history_.CloseStep();
 
     plainHistory_.Record(begin, text_.substr(begin, end - begin), inserted.size(), typing,
-                         PlainHistory::Snapshot(text_));
+                         continuable, PlainHistory::Snapshot(text_));
     if (!typing) plainHistory_.CloseStep();
     text_.replace(begin, end - begin, inserted);
     TextChanged();
@@ -530,22 +555,34 @@ class StepRunner {
     }
     const std::uint64_t end = store_.Size();
     if (end == start) return;
-    history_.Record(start, TextSlice(), end - start, false);
+    history_.Record(start, TextSlice(), end - start, false, false);
     history_.CloseStep();
-    plainHistory_.Record(start, {}, end - start, false, std::move(before));
+    plainHistory_.Record(start, {}, end - start, false, false, std::move(before));
     plainHistory_.CloseStep();
   }
 
+  // As the output list makes room for an append: tried again with the room that the history's
+  // steps would give back, and those steps go, the oldest first, only once it fits.
   template <class AppendOne>
   bool AppendWithRoom(std::uint64_t need, AppendOne&& append) {
-    for (;;) {
-      if (FitsOrRefused(need, append)) return true;
-      CheckAll();
+    if (FitsOrRefused(need, append)) return true;
+    CheckAll();
+    const std::uint64_t kept = history_.BytesKeptOnlyHere();
+    if (kept == 0) return false;
+    const std::uint64_t capacity = store_.Capacity();
+    store_.SetCapacity(capacity > UINT64_MAX - kept ? UINT64_MAX : capacity + kept);
+    const bool fitted = FitsOrRefused(need, append);
+    store_.SetCapacity(capacity);
+    if (!fitted) return false;
+    while (store_.StoredBytes() > capacity) {
       const bool dropped = history_.DropOldest();
       Expect(dropped == plainHistory_.DropOldest(),
              "DropOldest does not say what the plain history says");
-      if (!dropped) return false;
+      if (!dropped) break;
     }
+    Expect(store_.StoredBytes() <= capacity,
+           "the steps given back leave the stored bytes beyond the capacity");
+    return true;
   }
 
   void UndoOrRedo(bool undo) {

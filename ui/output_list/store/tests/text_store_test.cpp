@@ -590,6 +590,65 @@ TEST(History, TypingElsewhereOrAfterCloseStepStartsAStep) {
   EXPECT_FALSE(history.CanUndo());
 }
 
+// Typed text goes on from a step that ended by putting text in, whatever that step was, as long
+// as nothing else was put in since; never from a line break or a deletion.
+TEST(History, TypingGoesOnFromTheTextTheLastStepPutIn) {
+  TextStore store;
+  EditHistory history;
+  store.Insert(0, "one two");
+  // A paste over "two": a step that typing may go on from.
+  TextSlice selection = store.Cut(4, 7);
+  store.Insert(4, "three");
+  history.Record(4, std::move(selection), 5, false, true);
+  Type(store, history, 9, "!");
+  Type(store, history, 10, "?");
+  EXPECT_EQ(store.Text(0, store.Size()), "one three!?");
+  history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "one two");
+  EXPECT_FALSE(history.CanUndo());
+}
+
+TEST(History, TypingAfterALineBreakOrOtherTextStartsAStep) {
+  TextStore store;
+  EditHistory history;
+  store.Insert(0, "ab\n");
+  history.Record(0, TextSlice(), 3, false, false);  // ends with a line break
+  Type(store, history, 3, "c");
+  Type(store, history, 4, "d");
+  store.Insert(0, "x");  // something else put in, elsewhere
+  history.Record(0, TextSlice(), 1, false, true);
+  Type(store, history, 6, "e");  // where "d" ended: the last insertion is not its step's
+  EXPECT_EQ(store.Text(0, store.Size()), "xab\ncde");
+  history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "xab\ncd");
+  history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "ab\ncd");
+  history.Undo(store);
+  EXPECT_EQ(store.Text(0, store.Size()), "ab\n");
+  history.Undo(store);
+  EXPECT_FALSE(history.CanUndo());
+}
+
+// An undone deletion put nothing in: typing after it goes on from the step before, and the redo
+// of that step keeps where typing goes on.
+TEST(History, TypingGoesOnAcrossAnUndoneDeletion) {
+  TextStore store;
+  EditHistory history;
+  Type(store, history, 0, "a");
+  Type(store, history, 1, "b");
+  history.Record(1, store.Cut(1, 2), 0, true);  // Backspace
+  history.Undo(store);
+  Type(store, history, 2, "c");
+  EXPECT_EQ(store.Text(0, store.Size()), "abc");
+  history.Undo(store);
+  EXPECT_TRUE(store.Empty());
+  history.Redo(store);
+  Type(store, history, 3, "d");
+  history.Undo(store);
+  EXPECT_TRUE(store.Empty());
+  EXPECT_FALSE(history.CanUndo());
+}
+
 TEST(History, UndoAndRedoOfACutRoundTrip) {
   TextStore store;
   EditHistory history;
@@ -649,6 +708,28 @@ TEST(History, DropOldestGivesMemoryBack) {
   EXPECT_EQ(store.StoredBytes(), 0u);
   EXPECT_FALSE(history.DropOldest());
   EXPECT_FALSE(history.CanUndo());
+}
+
+// What the history says it alone keeps is what forgetting it gives back: cuts of whole and of
+// partly kept chunks, typing, and slices the text shares.
+TEST(History, BytesKeptOnlyHereAreWhatForgettingGivesBack) {
+  TextStore store;
+  EditHistory history;
+  store.Insert(0, std::string(30000, 'a'));
+  store.Insert(30000, std::string(30000, 'b'));
+  history.Record(0, store.Cut(0, 30000), 0, false);  // a whole chunk, the history's alone
+  history.Record(10, store.Cut(10, 20), 0, false);   // part of a chunk the text still holds
+  TextSlice cut = store.Cut(100, 200);
+  const TextSlice clipboard = cut;  // held by the clipboard as well
+  history.Record(100, std::move(cut), 0, false);
+  Type(store, history, 0, "typed");  // keeps nothing to put back
+  const std::uint64_t kept = history.BytesKeptOnlyHere();
+  const std::uint64_t stored = store.StoredBytes();
+  EXPECT_GE(kept, 30000u);
+  EXPECT_LT(kept, stored);
+  history.Clear();
+  EXPECT_EQ(store.StoredBytes(), stored - kept);
+  EXPECT_EQ(history.BytesKeptOnlyHere(), 0u);
 }
 
 // Deletes [begin, end) the way the widget records a typed Backspace or Delete.

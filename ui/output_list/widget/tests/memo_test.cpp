@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +89,17 @@ QPoint Centre(const QRect& box) {
 }
 
 }  // namespace
+
+// The next line another program prints, taking events meanwhile so that this one can answer
+// what it asks; empty when none comes within `milliseconds`.
+QByteArray NextLine(QProcess& program, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!program.canReadLine() && !deadline.hasExpired() &&
+         program.state() != QProcess::NotRunning) {
+    QTest::qWait(20);
+  }
+  return program.canReadLine() ? program.readLine().trimmed() : QByteArray();
+}
 
 class MemoTest : public QObject {
   Q_OBJECT
@@ -623,6 +638,45 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->FirstLineShown(), first);
   }
 
+  // Text dragged over the list shows a caret where it would be dropped, as the toolkit's edit
+  // boxes do, even without the focus; it goes when the drag leaves or drops.
+  void dropCaretShowsWhileTextIsDraggedOver() {
+    SetText("alpha beta\ngamma", 0);
+    memo_->clearFocus();
+    QTRY_VERIFY(!memo_->hasFocus());
+    const QRect end = memo_->CharacterRect(10);  // after "beta", where nothing else is drawn
+    const QPoint dropAt(end.left() + 1, end.center().y());
+    // The caret's column, within the pixel it rounds to.
+    const auto caretShownAtDrop = [&] {
+      const QImage picture = memo_->grab().toImage();
+      for (int x = end.left() - 1; x <= end.left() + 1; ++x) {
+        if (picture.pixel(x, end.center().y()) == SystemColor(TColor::clWindowText).rgb()) {
+          return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(!caretShownAtDrop());
+    QMimeData data;
+    data.setText("dropped");
+    QDragEnterEvent enter(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &enter);
+    QDragMoveEvent move(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &move);
+    QVERIFY(move.isAccepted());
+    QVERIFY(caretShownAtDrop());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(memo_, &leave);
+    QVERIFY(!caretShownAtDrop());
+    QApplication::sendEvent(memo_, &enter);
+    QApplication::sendEvent(memo_, &move);
+    QVERIFY(caretShownAtDrop());
+    QDropEvent drop(dropAt, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(memo_, &drop);
+    QCOMPARE(memo_->toPlainText(), QString("alpha betadropped\ngamma"));
+    QVERIFY(!caretShownAtDrop());
+  }
+
   void wheel_data() {
     QTest::addColumn<int>("startLine");
     QTest::addColumn<int>("notches");
@@ -686,6 +740,12 @@ class MemoTest : public QObject {
     QTest::newRow("a caret move ends a step") << "ab"
                                               << "{Left}x{Ctrl+Z}"
                                               << "ab";
+    QTest::newRow("typing on after typing over a selection") << "abc"
+                                                             << "{Shift+Home}xy{Ctrl+Z}"
+                                                             << "abc";
+    QTest::newRow("typing on after a paste") << "abc"
+                                             << "{Shift+Home}{Ctrl+C}{End}{Ctrl+V}d{Ctrl+Z}"
+                                             << "abc";
     QTest::newRow("redo is gone after an edit") << "ab"
                                                 << "{Ctrl+Z}c{Ctrl+Shift+Z}"
                                                 << "c";
@@ -844,6 +904,133 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->Store().StoredBytes(), storedBefore);
     Press(memo_, "{Ctrl+Z}");
     QCOMPARE(memo_->Store().Size(), copied.size() * kPastes);
+  }
+
+  // An append beyond the capacity gives back the oldest undo steps only when the room they keep
+  // lets it fit; otherwise it fails with the history as it was, the steps that keep nothing (the
+  // paste that filled the list) included.
+  void aFailingAppendKeepsTheHistory_data() {
+    QTest::addColumn<int>("deleted");  // bytes put in and deleted again: the history keeps them
+    QTest::addColumn<int>("filled");   // bytes put in after that
+    QTest::addColumn<int>("line");     // the appended line's length; 0 for a run after a break
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("stepsLeft");
+    QTest::newRow("a paste that filled the list") << 0 << 100 << 0 << false << 1;
+    QTest::newRow("a deletion keeps room for the break") << 30 << 70 << 0 << true << 2;
+    QTest::newRow("a deletion keeps too little room for the line") << 30 << 70 << 40 << false << 3;
+  }
+
+  void aFailingAppendKeepsTheHistory() {
+    QFETCH(int, deleted);
+    QFETCH(int, filled);
+    QFETCH(int, line);
+    QFETCH(bool, fits);
+    QFETCH(int, stepsLeft);
+    MakeMemo(100);
+    if (deleted > 0) {
+      // Taken out without selecting it, which would offer it to other programs and so keep it.
+      SetText(std::string(std::size_t(deleted), 'a'), 0);
+      memo_->ReplaceRange(0, std::uint64_t(deleted), "");
+    }
+    SetText(std::string(std::size_t(filled), 'x'), std::uint64_t(filled));
+    QCOMPARE(memo_->Store().StoredBytes(), std::uint64_t(100));
+    const auto run = std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 1000);
+    const auto append = [&] {
+      if (line > 0) {
+        memo_->AppendLine(std::string(std::size_t(line), 'y'));
+      } else {
+        memo_->AppendRun(run);
+      }
+    };
+    const std::string before = Text(memo_);
+    if (fits) {
+      append();
+      QCOMPARE(memo_->Store().LineCount(), std::uint64_t(line > 0 ? 2 : 1001));
+    } else {
+      QVERIFY_THROWS_EXCEPTION(engine::EOutOfMemory, append());
+      QCOMPARE(Text(memo_), before);
+    }
+    QVERIFY(memo_->Store().StoredBytes() <= 100);
+    int steps = 0;
+    for (; memo_->CanUndo() && steps < 10; ++steps) Press(memo_, "{Ctrl+Z}");
+    QCOMPARE(steps, stepsLeft);
+  }
+
+  // The selection dragged out of the list into another program on the X display: that program
+  // takes its text, and a move takes it out of the list.
+  void draggedTextGoesIntoAnotherProgram() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+      QSKIP("Only the X session has another program to drop into");
+    }
+    SetText("alpha beta gamma", 0);
+    memo_->SetSelection(6, 10);
+    QProcess peer;
+    peer.start(QStringLiteral(X11_PEER), {"drop-target", "800", "600"});
+    QVERIFY(peer.waitForStarted(5000));
+    const QList<QByteArray> ready = NextLine(peer, 15000).split(' ');
+    QCOMPARE(ready.value(0), QByteArray("ready"));
+    const QPoint target(ready.value(1).toInt() + ready.value(3).toInt() / 2,
+                        ready.value(2).toInt() + ready.value(4).toInt() / 2);
+    QWindow* window = memo_->window()->windowHandle();
+    const QPoint from = window->mapFromGlobal(memo_->mapToGlobal(Centre(memo_->CharacterRect(7))));
+    const QPoint to = window->mapFromGlobal(target);
+    bool released = false;
+    // The pointer leaves this window for the other program's, which the test's mouse warns of.
+    for (int event = 0; event < 3; ++event) {
+      QTest::ignoreMessage(QtWarningMsg, QRegularExpression("occurs outside target window"));
+    }
+    // The drag runs a loop of its own: the pointer goes over the other program and lets go
+    // from inside it, once that program has said it takes the drop.
+    QTimer::singleShot(50, [&] {
+      QTest::mouseMove(window, to + QPoint(1, 0));
+      QTest::qWait(300);
+      QTest::mouseMove(window, to);
+      QTest::qWait(300);
+      QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+      released = true;
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(QApplication::startDragDistance() + 2, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(released, 15000);
+    const QList<QByteArray> dropped = NextLine(peer, 15000).split(' ');
+    QCOMPARE(dropped.value(0), QByteArray("dropped"));
+    QCOMPARE(QByteArray::fromHex(dropped.value(2)), QByteArray("beta"));
+    QCOMPARE(memo_->toPlainText(),
+             dropped.value(1) == "move" ? QString("alpha  gamma") : QString("alpha beta gamma"));
+    QVERIFY(peer.waitForFinished(10000));
+    QVERIFY(boxes_->empty());
+  }
+
+  // Another program on the X display reads the primary selection that Ctrl+A offers: the text of
+  // a small list, and nothing of a list of 2147483647 lines, too large to be made text, while no
+  // box opens here, where the user did nothing.
+  void anotherProgramReadsThePrimarySelection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+      QSKIP("Only the X session has another program to read the primary selection");
+    }
+    const auto readPrimary = [] {
+      QProcess peer;
+      peer.start(QStringLiteral(X11_PEER), {"read-primary"});
+      if (!peer.waitForStarted(5000)) return QByteArray("not started");
+      const QByteArray line = NextLine(peer, 20000);
+      peer.waitForFinished(5000);
+      return line;
+    };
+    MakeMemo(std::uint64_t{64} << 20);
+    SetText("small list\nof two lines", 0);
+    Press(memo_, "{Ctrl+A}");
+    QCOMPARE(readPrimary(), "primary " + QByteArray("small list\nof two lines").toHex());
+    memo_->AppendRun(std::make_shared<const engine::SeriesRun>(
+        std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Add, 8, 3, 2147483647));
+    const std::uint64_t lines = memo_->Store().LineCount();
+    Press(memo_, "{Ctrl+A}");
+    QCOMPARE(readPrimary(), QByteArray("primary none"));
+    QTest::qWait(200);
+    QVERIFY(boxes_->empty());
+    QCOMPARE(memo_->Store().LineCount(), lines);
+    QCOMPARE(memo_->AnchorOffset(), std::uint64_t{0});
+    QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
   }
 
   // Another program reading a selection that cannot be made text gets none, and since the user

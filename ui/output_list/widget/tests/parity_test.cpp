@@ -28,15 +28,6 @@ namespace {
 
 constexpr QSize kDesignedSize(721, 209);
 
-// Differences found and not mended yet (the README lists them).
-constexpr const char* kRowEnds =
-    "a word near a row's end goes to the next row here, where the toolkit still fits it";
-constexpr const char* kLaterStep =
-    "a later step of the walk differs (undo steps after replacing a selection, the caret after "
-    "a click soon after a double click); not yet analysed";
-constexpr const char* kScrollAfterTripleClick =
-    "a triple click on the last row shown scrolls the view here, not in the toolkit";
-
 // One editor of the pair, as the steps drive it and the comparison reads it. Positions are
 // UTF-16 positions in the whole text, as the toolkit counts them.
 class Side {
@@ -94,6 +85,8 @@ class ReferenceSide : public Side {
     cursor.beginEditBlock();
     cursor.insertText(text);
     cursor.endEditBlock();
+    // Typing never joins the text it starts from, as it never joins the output list's.
+    edit_->document()->setModified(false);
     cursor.setPosition(0);
     edit_->setTextCursor(cursor);
   }
@@ -414,15 +407,6 @@ class ParityTest : public QObject {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
-  // The differences not mended yet, each listed in the README: the test fails once one is gone,
-  // so that the list is kept true.
-  static void ExpectKnownDifference(const QHash<QString, const char*>& known) {
-    const QString row = QString::fromUtf8(QTest::currentDataTag());
-    if (const char* reason = known.value(row)) {
-      QEXPECT_FAIL(QTest::currentDataTag(), reason, Abort);
-    }
-  }
-
  private slots:
   void initTestCase() { RecordErrorBoxes(); }
 
@@ -459,14 +443,6 @@ class ParityTest : public QObject {
                        .arg(theirs.x())
                        .arg(theirs.y());
     }
-    ExpectKnownDifference({{"seed 1", kRowEnds},
-                           {"seed 2", kRowEnds},
-                           {"seed 5", kRowEnds},
-                           {"seed 6", kRowEnds},
-                           {"seed 8", kRowEnds},
-                           {"seed 9", kRowEnds},
-                           {"seed 10", kRowEnds},
-                           {"seed 11", kRowEnds}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
@@ -556,6 +532,19 @@ class ParityTest : public QObject {
          "{Ctrl+Z}{Ctrl+Shift+Z}"},
         {"typing other scripts", "中文👍🏽{Left}{Backspace}é{Return}{Ctrl+Z}{Ctrl+Z}"},
         {"typing over a selection", "{Shift+End}x{Ctrl+Z}{Ctrl+A}{Backspace}{Ctrl+Z}"},
+        {"typing on over a selection",
+         "{Shift+End}xy z{Ctrl+Z}{Ctrl+Shift+Z}{Ctrl+Z}{Ctrl+Z}{Ctrl+Shift+Z}"},
+        {"typing after a paste",
+         "{Ctrl+Shift+Right}{Ctrl+C}{Ctrl+End}{Ctrl+V}ab{Ctrl+Z}{Ctrl+Z}{Ctrl+Shift+Z}"},
+        {"typing after pasted lines",
+         "{Shift+Down}{Ctrl+C}{Ctrl+End}{Ctrl+V}ab{Ctrl+Z}{Ctrl+Z}{Ctrl+Shift+Z}"},
+        {"deleting on after a selection",
+         "{Ctrl+Shift+Right}{Backspace}{Backspace}{Delete}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}"},
+        {"deleting words then characters",
+         "{Ctrl+End}{Ctrl+Backspace}{Backspace}{Backspace}{Ctrl+Z}{Ctrl+Z}{Ctrl+Backspace}"
+         "{Ctrl+Backspace}{Ctrl+Z}"},
+        {"typing after moving back", "ab{Left}{Right}c{Left}{Left}d{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}"},
+        {"deleting after typing", "ab{Backspace}c{Delete}{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}"},
         {"enter and backspace", "{Ctrl+Right}{Return}{Return}{Backspace}{Shift+Return}"},
         {"clipboard",
          "{Ctrl+Shift+Right}{Ctrl+C}{Ctrl+End}{Ctrl+V}{Ctrl+Home}{Shift+Down}"
@@ -581,7 +570,6 @@ class ParityTest : public QObject {
     QFETCH(QString, script);
     SetText(text);
     const QString difference = FirstDifference(Steps(script), false);
-    ExpectKnownDifference({{"many rows: triple click", kScrollAfterTripleClick}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
@@ -598,6 +586,10 @@ class ParityTest : public QObject {
     QTest::newRow("the last page") << "{Ctrl+End}{PgDown}{Shift+PgUp}{PgDown}{PgDown}";
     QTest::newRow("a page from the middle")
         << "{Down}{Down}{Down}{PgDown}{Up}{PgDown}{PgUp}{PgUp}{PgUp}";
+    // A click shows its row whole; the double click after it leaves the view where it is, and the
+    // third click selects the line the double click was in.
+    QTest::newRow("a double click on the last row shown") << "<double 100><double 100>";
+    QTest::newRow("a triple click on the last row shown") << "<triple 100><triple 100>";
   }
 
   void scrolling() {
@@ -665,12 +657,6 @@ class ParityTest : public QObject {
     QList<Step> steps;
     for (int step = 0; step < kSteps; ++step) steps << Steps(QString(kScripts[pick(random)]));
     const QString difference = FirstDifference(steps, false);
-    ExpectKnownDifference({{"ascii words and punctuation", kLaterStep},
-                           {"chinese with spaces", kLaterStep},
-                           {"chinese without spaces", kLaterStep},
-                           {"mixed scripts", kLaterStep},
-                           {"empty lines", kLaterStep},
-                           {"numbered words that wrap", kLaterStep}});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
   }
 
