@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/paint_watch.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/error_box.h"
@@ -33,17 +34,6 @@ class CountingPresenter : public ErrorPresenter {
   void Present(const ErrorBox& box) override {
     ++boxes;
     std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
-  }
-};
-
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
   }
 };
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paint_watch.h"
 #include "bench/worked_example.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
@@ -57,17 +58,6 @@ class CountingPresenter : public ErrorPresenter {
 };
 CountingPresenter* presenter = nullptr;
 
-// Counts the memo's paint events.
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
 PaintWatch* paintWatch = nullptr;
 
 // Makes fresh windows, the memory of the last ones given back first.

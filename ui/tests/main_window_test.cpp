@@ -34,20 +34,6 @@ QStringList TabOrder(QWidget* first, const QStringList& names) {
 
 const QString kStartPrompt = "請直接在要作修改的格子上按一下滑鼠左鍵";
 
-// Where the rows of the memo's line `line` begin as it shows them: an offset whose box stands
-// lower than the one before it starts a row. The line must be on screen.
-std::vector<std::uint64_t> RowStarts(const TMemo* memo, std::uint64_t line) {
-  const output_list::TextStore& store = memo->Store();
-  std::vector<std::uint64_t> starts{store.LineStart(line)};
-  int y = memo->CharacterRect(starts.front()).top();
-  for (std::uint64_t offset = starts.front() + 1; offset < store.LineEnd(line); ++offset) {
-    const int top = memo->CharacterRect(offset).top();
-    if (top > y) starts.push_back(offset);
-    y = top;
-  }
-  return starts;
-}
-
 // A line of words that takes several rows of the memo.
 std::string Words() {
   std::string line;

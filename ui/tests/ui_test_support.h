@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,6 +55,20 @@ inline std::vector<ErrorBox>& RecordErrorBoxes() {
 // Ends what StartWindows began, as the end of the run does.
 inline void EndWindows() {
   Application->DestroyForms();
+}
+
+// Where the rows of the memo's line `line` begin as it shows them: an offset whose box stands
+// lower than the one before it starts a row. The line must be on screen.
+inline std::vector<std::uint64_t> RowStarts(const TMemo* memo, std::uint64_t line) {
+  const output_list::TextStore& store = memo->Store();
+  std::vector<std::uint64_t> starts{store.LineStart(line)};
+  int y = memo->CharacterRect(starts.front()).top();
+  for (std::uint64_t offset = starts.front() + 1; offset < store.LineEnd(line); ++offset) {
+    const int top = memo->CharacterRect(offset).top();
+    if (top > y) starts.push_back(offset);
+    y = top;
+  }
+  return starts;
 }
 
 // Which cells are flagged, as a string of 18 digits in cell order.

@@ -70,20 +70,6 @@ std::string Text(const TMemo* memo) {
   return memo->Store().Text(0, memo->Store().Size());
 }
 
-// Where the rows of line `line` begin, as the memo shows them: an offset whose box stands lower
-// than the one before it starts a row. The line must be on screen.
-std::vector<std::uint64_t> RowStarts(const TMemo* memo, std::uint64_t line) {
-  const output_list::TextStore& store = memo->Store();
-  std::vector<std::uint64_t> starts{store.LineStart(line)};
-  int y = memo->CharacterRect(starts.front()).top();
-  for (std::uint64_t offset = starts.front() + 1; offset < store.LineEnd(line); ++offset) {
-    const int top = memo->CharacterRect(offset).top();
-    if (top > y) starts.push_back(offset);
-    y = top;
-  }
-  return starts;
-}
-
 QPoint Centre(const QRect& box) {
   return {box.left() + 1, box.center().y()};
 }

@@ -1,0 +1,17 @@
+// Counts the paint events of the widgets it filters, so that a benchmark can wait until what it
+// measures is on screen.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+
+class PaintWatch : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
