@@ -111,7 +111,8 @@ def main():
     # A call's answer is waited for up to 10 s (not 0.8 s), as the sanitizers' build is slow.
     pyatspi.setTimeout(10_000, 20_000)
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    seriesgen = subprocess.Popen([program], env=environment)
+    # The kernel ends the program with this script (setpriv --pdeathsig), however it ends.
+    seriesgen = subprocess.Popen(["setpriv", "--pdeathsig", "KILL", program], env=environment)
     try:
         run(seriesgen)
     finally:

@@ -9,6 +9,8 @@
 # A SIGTERM must end the program within a second in every state: at once where it cannot end in
 # order, with the exit code 0 where the event loop takes it. Sanitizer builds (SANITIZED=1) are
 # given five times as long, and skip the address-space case: their run time cannot start under it.
+# What the test starts in the background ends with it, however the test ends: at its exit, and
+# by the kernel (setpriv --pdeathsig) when the test's shell is killed.
 set -euo pipefail
 
 case_name=$1
@@ -28,17 +30,22 @@ work=$(mktemp -d)
 program_pid=
 server_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
-  if [ -n "$server_pid" ]; then
-    kill -CONT "$server_pid" 2>/dev/null || true
-    kill "$server_pid" 2>/dev/null || true
-  fi
+  local pid
+  for pid in $program_pid $server_pid; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+# Runs a command in the background that the kernel ends when this shell ends.
+in_background() {
+  setpriv --pdeathsig KILL "$@" &
+}
+
 start_program() {
-  "$@" >"$work/out" 2>"$work/err" &
+  in_background "$@" >"$work/out" 2>"$work/err"
   program_pid=$!
 }
 
@@ -72,9 +79,11 @@ terminate_expecting() {
   fail "status $status, not one of: $*; stderr: $(cat "$work/err")"
 }
 
-# An X server that takes connections and never answers them: a stopped Xvfb.
+# An X server that takes connections and never answers them: a stopped Xvfb; its name goes to
+# `display`. It sets server_pid, which the clean-up needs: call it in this shell, never in $(...).
 start_silent_display() {
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
+  in_background Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" </dev/null \
+    >/dev/null 2>&1
   server_pid=$!
   local tries=0
   until [ -s "$work/display" ]; do
@@ -83,7 +92,7 @@ start_silent_display() {
     sleep 0.1
   done
   kill -STOP "$server_pid"
-  echo ":$(cat "$work/display")"
+  display=":$(cat "$work/display")"
 }
 
 # The id of the program's window whose name matches, once it is shown (10 seconds at most).
@@ -133,13 +142,13 @@ case $case_name in
     grep '^seriesgen: ' "$work/err"
     ;;
   term-before-loop)
-    display=$(start_silent_display)
+    start_silent_display
     start_program env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program"
     sleep 1
     terminate_expecting 143
     ;;
   start-deadline)
-    display=$(start_silent_display)
+    start_silent_display
     start_program env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program"
     wait_for_end 60
     [ "$status" = 1 ] || fail "status $status, not 1"

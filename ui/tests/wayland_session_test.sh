@@ -5,6 +5,8 @@
 # x-preferred        QT_QPA_PLATFORM unset: the main window appears on X, where the design puts it
 # wayland-fallback   no X server: the program runs on Wayland
 # chosen-kept        QT_QPA_PLATFORM=wayland chosen by the user: nothing appears on X
+# The compositor and the program end with the test, and by the kernel (setpriv --pdeathsig) when
+# the test's shell is killed.
 set -euo pipefail
 
 case_name=$1
@@ -20,15 +22,21 @@ chmod 700 "$runtime"
 weston_pid=
 program_pid=
 cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null || true
+  if [ -n "$program_pid" ]; then
+    kill -KILL "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  if [ -n "$weston_pid" ]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+  fi
   rm -rf "$runtime"
 }
 trap cleanup EXIT
 
 export XDG_RUNTIME_DIR=$runtime
-weston --no-config --backend=headless-backend.so --socket=wayland-test --idle-time=0 \
-  </dev/null >"$runtime/weston.log" 2>&1 &
+setpriv --pdeathsig KILL weston --no-config --backend=headless-backend.so \
+  --socket=wayland-test --idle-time=0 </dev/null >"$runtime/weston.log" 2>&1 &
 weston_pid=$!
 tries=0
 until [ -S "$runtime/wayland-test" ]; do
@@ -42,7 +50,7 @@ unset QT_QPA_PLATFORM
 export WAYLAND_DISPLAY=wayland-test XDG_SESSION_TYPE=wayland
 
 start_program() {
-  "$@" >"$runtime/out" 2>"$runtime/err" &
+  setpriv --pdeathsig KILL "$@" >"$runtime/out" 2>"$runtime/err" &
   program_pid=$!
 }
 

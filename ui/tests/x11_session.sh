@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# A private X server (Xvfb) with a window manager (openbox) for the window tests on the xcb
-# platform, in three commands that CTest runs:
-#   x11_session.sh start DIR          starts both, once the display answers; state goes to DIR
+# A private X server (Xvfb) with a window manager (openbox) and a session bus for the window tests
+# on the xcb platform, in three commands that CTest runs:
+#   x11_session.sh start DIR          starts them, once the display answers; state goes to DIR
 #   x11_session.sh run DIR PROGRAM..  runs PROGRAM on that display with QT_QPA_PLATFORM=xcb
-#   x11_session.sh stop DIR           stops both and removes DIR
+#   x11_session.sh stop DIR           stops them and removes DIR
 # The display number is the first free one, as Xvfb reports it, so runs in other build trees
-# never meet. A watchdog stops the server when the process that started it (CTest) is gone, so
-# an interrupted run leaves nothing behind.
+# never meet. The session bus is the display's own, as a desktop session has one: without it the
+# D-Bus library would start one for the display itself (dbus-launch), which no one stops. A
+# watchdog stops all three when the process that started them (CTest) is gone, so an interrupted
+# run leaves nothing behind.
 set -euo pipefail
 
 readonly timeout_tenths=200  # every wait gives up after 20 seconds
@@ -34,28 +36,35 @@ alive() {
 }
 gone() { ! alive "$1"; }
 
-# Stops the processes whose ids DIR holds: politely, then for certain. An id is only used while
-# it still names the program that was started under it, never a later process that reuses it.
+# Stops the processes whose ids DIR holds: politely, then for certain; the watchdog with its
+# sleep, as it is the leader of a process group of its own. An id is only used while it still
+# names the program that was started under it, never a later process that reuses it.
 stop_session() {
   local dir=$1 pids=() name program pid
-  for name in watchdog:bash openbox:openbox xvfb:Xvfb; do
+  for name in watchdog:bash openbox:openbox bus:dbus-daemon xvfb:Xvfb; do
     program=${name#*:}
     name=${name%%:*}
     [ -f "$dir/$name.pid" ] || continue
     pid=$(cat "$dir/$name.pid")
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$program" ] && pids+=("$pid")
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$program" ] || continue
+    if [ "$name" = watchdog ]; then
+      kill -KILL -- "-$pid" 2>/dev/null || true
+    else
+      pids+=("$pid")
+    fi
   done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do
     wait_for gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
   done
-  rm -f "$dir"/*.pid "$dir/display"
+  rm -f "$dir"/*.pid "$dir/display" "$dir/bus.address"
 }
 
 display_ready() { [ -s "$1/display.fd" ] && grep -q '^[0-9][0-9]*$' "$1/display.fd"; }
 window_manager_ready() {
   DISPLAY=$1 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
+bus_ready() { [ -n "$(head -n 1 "$1/bus.address" 2>/dev/null)" ]; }
 
 start_session() {
   local dir=$1 owner=$PPID
@@ -83,15 +92,26 @@ start_session() {
     die "openbox did not take the display $display"
   fi
 
-  local xvfb openbox
+  # The session's bus, on an abstract socket of its own (the session configuration's tmpdir).
+  setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus.address" \
+    </dev/null >"$dir/bus.log" 2>&1 &
+  echo $! >"$dir/bus.pid"
+  if ! wait_for bus_ready "$dir"; then
+    cat "$dir/bus.log" >&2
+    stop_session "$dir"
+    die "the session bus did not start"
+  fi
+
+  local xvfb openbox bus
   xvfb=$(cat "$dir/xvfb.pid")
   openbox=$(cat "$dir/openbox.pid")
+  bus=$(cat "$dir/bus.pid")
   setsid bash -c "while kill -0 $owner 2>/dev/null && kill -0 $xvfb 2>/dev/null; do sleep 1; done
-                  kill $openbox $xvfb 2>/dev/null" </dev/null >/dev/null 2>&1 &
+                  kill $openbox $bus $xvfb 2>/dev/null" </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/watchdog.pid"
 
   echo "$display" >"$dir/display"
-  echo "X server $display with openbox is running"
+  echo "X server $display with openbox and a session bus is running"
 }
 
 run_on_session() {
@@ -99,7 +119,8 @@ run_on_session() {
   shift
   [ -s "$dir/display" ] || die "no X server runs for $dir"
   DISPLAY=$(cat "$dir/display")
-  export DISPLAY
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus.address")
+  export DISPLAY DBUS_SESSION_BUS_ADDRESS
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
   exec "$@"
