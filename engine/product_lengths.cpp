@@ -92,7 +92,8 @@ template <int kLanes, int kChains>
 using LaneReader = std::uint64_t (*)(Pattern& value, Pattern step, std::uint64_t lines);
 
 template <int kLanes, int kChains>
-std::uint64_t ReadWith(Pattern& value, Pattern step, std::uint64_t lines) {
+[[gnu::always_inline]] inline std::uint64_t ReadWith(Pattern& value, Pattern step,
+                                                     std::uint64_t lines) {
   constexpr std::uint64_t kPerRound = kLanes * kChains;
   std::uint64_t total = ReadInLanes<kLanes, kChains>(value, step, lines / kPerRound);
   for (std::uint64_t line = 0; line < lines % kPerRound; ++line) {
@@ -100,6 +101,10 @@ std::uint64_t ReadWith(Pattern& value, Pattern step, std::uint64_t lines) {
     value *= step;
   }
   return total;
+}
+
+std::uint64_t ReadWithBaseline(Pattern& value, Pattern step, std::uint64_t lines) {
+  return ReadWith<4, 4>(value, step, lines);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -123,7 +128,7 @@ LaneReader LaneReaderOf(int lanes) {
   if (lanes == 16) return __builtin_cpu_supports("avx512f") ? &ReadWithAvx512 : nullptr;
   if (lanes == 8) return __builtin_cpu_supports("avx2") ? &ReadWithAvx2 : nullptr;
 #endif
-  return lanes == 4 ? &ReadWith<4, 4> : nullptr;
+  return lanes == 4 ? &ReadWithBaseline : nullptr;
 }
 
 LaneReader WidestLaneReader() {
