@@ -43,15 +43,16 @@ template <int kLanes, int kChains>
   // Each lane's counter takes at most 10 a round; it is added up before it could overflow.
   constexpr std::uint64_t kRoundsPerSum = std::uint64_t{1} << 24;
 
-  Lanes chains[kChains];
+  // Kept and worked on as unsigned, where wrap-around is defined; only compared as signed.
+  UnsignedLanes chains[kChains];
   Pattern next = value;
-  for (Lanes& chain : chains) {
+  for (UnsignedLanes& chain : chains) {
     for (int lane = 0; lane < kLanes; ++lane) {
-      chain[lane] = static_cast<std::int32_t>(next);
+      chain[lane] = next;
       next *= step;
     }
   }
-  const Lanes stride = Lanes{} + static_cast<std::int32_t>(Power(step, kLanes * kChains));
+  const UnsignedLanes stride = UnsignedLanes{} + Power(step, kLanes * kChains);
   std::uint64_t total = rounds * kLanes * kChains;
   while (rounds != 0) {
     const std::uint64_t these = std::min(rounds, kRoundsPerSum);
@@ -60,9 +61,11 @@ template <int kLanes, int kChains>
     Lanes counts[kChains] = {};
     for (std::uint64_t round = 0; round < these; ++round) {
       for (int index = 0; index < kChains; ++index) {
-        const Lanes chain = chains[index];
-        const Lanes sign = chain >> 31;
-        const Lanes offsetMagnitude = ((chain ^ sign) - sign) ^ kOffset;
+        const UnsignedLanes chain = chains[index];
+        const Lanes sign = reinterpret_cast<Lanes>(chain) >> 31;
+        const auto negative = reinterpret_cast<UnsignedLanes>(sign);
+        const auto offsetMagnitude = reinterpret_cast<Lanes>(((chain ^ negative) - negative) ^
+                                                             static_cast<Pattern>(kOffset));
         Lanes count = counts[index] + sign;
         count += offsetMagnitude >= (10 ^ kOffset);
         count += offsetMagnitude >= (100 ^ kOffset);
@@ -74,9 +77,7 @@ template <int kLanes, int kChains>
         count += offsetMagnitude >= (100000000 ^ kOffset);
         count += offsetMagnitude >= (1000000000 ^ kOffset);
         counts[index] = count;
-        // Multiplied as unsigned, where wrap-around is defined.
-        chains[index] = reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(chain) *
-                                                reinterpret_cast<UnsignedLanes>(stride));
+        chains[index] = chain * stride;
       }
     }
     for (const Lanes& count : counts) {
@@ -85,7 +86,7 @@ template <int kLanes, int kChains>
       }
     }
   }
-  value = static_cast<Pattern>(chains[0][0]);
+  value = chains[0][0];
   return total;
 }
 
