@@ -2,7 +2,6 @@
 // nanoseconds per line and the process's peak memory; then the series run's look-ups at the
 // largest count, and every operator's run of that count made and counted to its end, on one
 // core and on all.
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/one_core.h"
 #include "bench/worked_example.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
@@ -73,26 +73,6 @@ void TimeSeriesRuns() {
   TimeRunLookUps("odd \"*\" run", odd);
 }
 
-// The CPUs the process may run on, and its pinning to the first of them.
-struct Affinity {
-  cpu_set_t allowed{};
-  Affinity() { sched_getaffinity(0, sizeof(allowed), &allowed); }
-  int Cores() const { return CPU_COUNT(&allowed); }
-  int FirstCore() const {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) return cpu;
-    }
-    return 0;
-  }
-  void PinToOne() const {
-    cpu_set_t one{};
-    CPU_ZERO(&one);
-    CPU_SET(FirstCore(), &one);
-    sched_setaffinity(0, sizeof(one), &one);
-  }
-  void Release() const { sched_setaffinity(0, sizeof(allowed), &allowed); }
-};
-
 struct OperatorCase {
   const char* name;
   engine::SeriesOperator op;
@@ -146,7 +126,7 @@ void TimeEveryOperatorAtTheLargestCount() {
       {"\"*\" even step", SeriesOperator::Multiply, 3, 6},
       {"\"/\"", SeriesOperator::Divide, 2147483647, 3},
   };
-  const Affinity affinity;
+  const OneCore oneCore;
   std::printf(
       "every operator, %d lines, made and counted to its end (bound 500 ms on one core, "
       "100 ms on all):\n",
@@ -156,10 +136,10 @@ void TimeEveryOperatorAtTheLargestCount() {
     double end[2];
     double middle[2];
     for (const int pinned : {1, 0}) {
-      if (pinned) affinity.PinToOne();
+      if (pinned) oneCore.Pin();
       end[pinned] = BestMilliseconds(5, [&] { return CountTheEnd(series, kLargest); });
       middle[pinned] = BestMilliseconds(3, [&] { return CountTheMiddle(series, kLargest); });
-      affinity.Release();
+      oneCore.Release();
       if (series.op == SeriesOperator::Add) reference[pinned] = end[pinned];
     }
     const auto verdict = [](double milliseconds, double bound) {
@@ -168,8 +148,8 @@ void TimeEveryOperatorAtTheLargestCount() {
     std::printf(
         "  %-28s one core (cpu %d) %8.3f ms (%s, %.1fx \"+\"), all %d cores %8.3f ms (%s, "
         "%.1fx \"+\"); first line in the middle: %8.3f ms on one, %8.3f ms on all\n",
-        series.name, affinity.FirstCore(), end[1], verdict(end[1], 500),
-        end[1] / std::max(reference[1], 1e-6), affinity.Cores(), end[0], verdict(end[0], 100),
+        series.name, oneCore.Core(), end[1], verdict(end[1], 500),
+        end[1] / std::max(reference[1], 1e-6), oneCore.Cores(), end[0], verdict(end[0], 100),
         end[0] / std::max(reference[0], 1e-6), middle[1], middle[0]);
   }
 }
