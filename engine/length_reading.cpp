@@ -3,7 +3,6 @@
 #include "engine/length_reading.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "engine/all_cores.h"
 #include "engine/product_lengths.h"
@@ -32,6 +31,12 @@ LengthReading::LengthReading(Integer firstValue, Integer step, Integer count)
   headLengths_ = ReadProductLengths(value, static_cast<Pattern>(step_), near);
   value = ValueAt(periodLines_ - near);
   tailLengths_ = ReadProductLengths(value, static_cast<Pattern>(step_), near);
+  // Their memory is had now, where running out of it is reported, rather than in a look-up
+  // (which may come from a paint); it is not touched until they are read.
+  const std::size_t checkpoints =
+      (CheckpointedLines() + kLinesPerCheckpoint - 1) / kLinesPerCheckpoint + 1;
+  checkpoints_->lengths.reserve(checkpoints);
+  checkpoints_->values.reserve(checkpoints);
 }
 
 std::uint64_t LengthReading::CheckpointedLines() const {
@@ -56,23 +61,26 @@ const LengthReading::Checkpoints& LengthReading::ReadCheckpoints() const {
   std::call_once(checkpoints.read, [&] {
     const std::size_t blocks =
         (CheckpointedLines() + kLinesPerCheckpoint - 1) / kLinesPerCheckpoint;
-    // Sized before any thread starts, so that the threads only write elements of their own.
-    std::vector<std::uint64_t> lengths(blocks + 1);
-    std::vector<std::uint32_t> values(blocks + 1);
+    // Sized before any thread starts, so that the threads only write elements of their own;
+    // within the memory reserved, so that nothing is allocated.
+    std::vector<std::uint64_t>& lengths = checkpoints.lengths;
+    std::vector<std::uint32_t>& values = checkpoints.values;
+    lengths.resize(blocks + 1);
+    values.resize(blocks + 1);
     values[0] = static_cast<Pattern>(firstValue_);
-    const auto step = static_cast<Pattern>(step_);
-    RunOnAllCores(blocks, [&](std::size_t block) {
+    // Two pointers, which the work's function holds without allocating: a look-up allocates
+    // nothing, even where no thread can be started.
+    RunOnAllCores(blocks, [this, &checkpoints](std::size_t block) {
       const std::uint64_t from = CheckpointLine(block);
       Pattern value = ValueAt(from);
       // The block's own lengths, added to the ones before it below.
-      lengths[block + 1] = ReadProductLengths(value, step, CheckpointLine(block + 1) - from);
-      values[block + 1] = value;
+      checkpoints.lengths[block + 1] =
+          ReadProductLengths(value, static_cast<Pattern>(step_), CheckpointLine(block + 1) - from);
+      checkpoints.values[block + 1] = value;
     });
     for (std::size_t checkpoint = 1; checkpoint < lengths.size(); ++checkpoint) {
       lengths[checkpoint] += lengths[checkpoint - 1];
     }
-    checkpoints.lengths = std::move(lengths);
-    checkpoints.values = std::move(values);
     checkpoints.done.store(true);
   });
   return checkpoints;
