@@ -139,8 +139,8 @@ class SeriesOutputWindowTest : public QObject {
       }
       return "ITEM" + std::to_string(static_cast<std::int32_t>(value)) + "-A";
     };
-    for (const std::uint64_t line : {std::uint64_t{0}, std::uint64_t{1073741823},
-                                     std::uint64_t{2147483646}}) {
+    for (const std::uint64_t line :
+         {std::uint64_t{0}, std::uint64_t{1073741823}, std::uint64_t{2147483646}}) {
       QCOMPARE(store.Line(line), valueAt(line));
     }
     QCOMPARE("ITEM" + MainTemplateRow.MemorizedText(2) + "-A", valueAt(2147483646));
