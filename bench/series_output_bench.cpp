@@ -1,7 +1,10 @@
 // Series output of ten million lines into the in-memory output list: lines per second,
 // nanoseconds per line and the process's peak memory; then the series run's look-ups at the
-// largest count and the reading of an odd "*" run's lengths.
+// largest count, and every operator's run of that count made and counted to its end, on one
+// core and on all.
 #include <sys/resource.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdint>
@@ -11,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/one_core.h"
 #include "bench/worked_example.h"
-#include "engine/all_cores.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
@@ -66,13 +69,89 @@ void TimeSeriesRuns() {
   TimeRunLookUps("\"/\" run of the -1 cycle",
                  engine::SeriesRun({"ITEM", "-A"}, SeriesOperator::Divide, 7, -1, kLargest));
 
-  // An odd "*" run learns its lengths by reading its values once, on all cores.
-  const auto begin = std::chrono::steady_clock::now();
   const engine::SeriesRun odd({"ITEM", "-A"}, SeriesOperator::Multiply, 3, 3, kLargest);
-  const double seconds = SecondsSince(begin);
-  std::printf("odd \"*\" run, count %d: lengths read in %.2f s on %zu cores, %.2f ns per line\n",
-              kLargest, seconds, engine::CoreCount(), seconds * 1e9 / kLargest);
-  TimeRunLookUps("odd \"*\" run, lengths read", odd);
+  TimeRunLookUps("odd \"*\" run", odd);
+}
+
+struct OperatorCase {
+  const char* name;
+  engine::SeriesOperator op;
+  engine::Integer first;
+  engine::Integer step;
+};
+
+// What the output list needs of a run to take it and show its end: the run made, its bytes
+// (its breaks are its count, its units its bytes), and the last lines and where they start.
+std::uint64_t CountTheEnd(const OperatorCase& series, engine::Integer count) {
+  const engine::SeriesRun run({"ITEM", "-A"}, series.op, series.first, series.step, count);
+  const std::uint64_t end = run.BytesBefore(count) + static_cast<std::uint64_t>(count);
+  std::uint64_t sum = end;
+  for (engine::Integer line = count - 100; line < count; ++line) {
+    sum += run.BytesBefore(line) + run.LineAt(line).size();
+  }
+  return sum + static_cast<std::uint64_t>(run.LineHoldingByte(end - 1, 1));
+}
+
+// The same, and then a line in the middle: an odd "*" run reads its checkpoints there.
+std::uint64_t CountTheMiddle(const OperatorCase& series, engine::Integer count) {
+  const engine::SeriesRun run({"ITEM", "-A"}, series.op, series.first, series.step, count);
+  const std::uint64_t end = run.BytesBefore(count) + static_cast<std::uint64_t>(count);
+  return end + run.BytesBefore(count / 2 + 12345) + run.LineHoldingByte(end / 3, 1);
+}
+
+// The best of a few tries, in milliseconds.
+template <class Work>
+double BestMilliseconds(int tries, Work work) {
+  double best = 1e300;
+  std::uint64_t sum = 0;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    const auto begin = std::chrono::steady_clock::now();
+    sum += work();
+    best = std::min(best, SecondsSince(begin) * 1e3);
+  }
+  if (sum == 0) std::printf("(nothing counted)\n");
+  return best;
+}
+
+// Every operator at the largest count, taken by the output list and shown at its end, on one
+// core (the process pinned by itself) and on all it may use, against "+" in the same run.
+void TimeEveryOperatorAtTheLargestCount() {
+  constexpr engine::Integer kLargest = std::numeric_limits<engine::Integer>::max();
+  using engine::SeriesOperator;
+  const std::vector<OperatorCase> cases{
+      {"\"+\" (reference)", SeriesOperator::Add, 8, 3},
+      {"\"-\"", SeriesOperator::Subtract, 8, 1999999973},
+      {"\"*\" odd step 3", SeriesOperator::Multiply, 3, 3},
+      {"\"*\" odd step -1103515245", SeriesOperator::Multiply, -7, -1103515245},
+      {"\"*\" even step", SeriesOperator::Multiply, 3, 6},
+      {"\"/\"", SeriesOperator::Divide, 2147483647, 3},
+  };
+  const OneCore oneCore;
+  std::printf(
+      "every operator, %d lines, made and counted to its end (bound 500 ms on one core, "
+      "100 ms on all):\n",
+      kLargest);
+  double reference[2] = {0, 0};
+  for (const OperatorCase& series : cases) {
+    double end[2];
+    double middle[2];
+    for (const int pinned : {1, 0}) {
+      if (pinned) oneCore.Pin();
+      end[pinned] = BestMilliseconds(5, [&] { return CountTheEnd(series, kLargest); });
+      middle[pinned] = BestMilliseconds(3, [&] { return CountTheMiddle(series, kLargest); });
+      oneCore.Release();
+      if (series.op == SeriesOperator::Add) reference[pinned] = end[pinned];
+    }
+    const auto verdict = [](double milliseconds, double bound) {
+      return milliseconds < bound ? "under" : "OVER";
+    };
+    std::printf(
+        "  %-28s one core (cpu %d) %8.3f ms (%s, %.1fx \"+\"), all %d cores %8.3f ms (%s, "
+        "%.1fx \"+\"); first line in the middle: %8.3f ms on one, %8.3f ms on all\n",
+        series.name, oneCore.Core(), end[1], verdict(end[1], 500),
+        end[1] / std::max(reference[1], 1e-6), oneCore.Cores(), end[0], verdict(end[0], 100),
+        end[0] / std::max(reference[0], 1e-6), middle[1], middle[0]);
+  }
 }
 
 }  // namespace
@@ -105,5 +184,6 @@ int main(int argc, char** argv) {
   std::printf("peak memory %.1f MiB (%.1f MiB before the output)\n",
               PeakResidentKibibytes() / 1024.0, memoryBefore / 1024.0);
   TimeSeriesRuns();
+  TimeEveryOperatorAtTheLargestCount();
   return 0;
 }

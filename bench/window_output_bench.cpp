@@ -4,7 +4,8 @@
 // series into memory; the memo's bytes per line and the process's memory growth; runs of up to
 // 2147483647 lines; the latency of keys at the end of large memos, one of them ten million
 // stored lines pasted; and every operator at the
-// largest count, which must end (completed, cancelled or "Out of memory.") and never crash.
+// largest count, on one pinned core and on all, which must end (completed, cancelled or "Out of
+// memory.") and never crash.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/one_core.h"
 #include "bench/paint_watch.h"
 #include "bench/worked_example.h"
 #include "engine/memory_fields.h"
@@ -236,37 +239,55 @@ void PartB() {
 }
 
 void PartD() {
+  const OneCore oneCore;
   std::printf(
-      "(d) every operator at count 2147483647 (run as it ends: completed, cancelled at "
-      "60 s, or the error box)\n");
+      "(d) every operator at count 2147483647, clicked until painted, on one core (cpu %d, "
+      "pinned) and on all %d, against \"+\" (run as it ends: completed, cancelled at 60 s, or "
+      "the error box; goal under 500 ms on one core and 100 ms on all)\n",
+      oneCore.Core(), oneCore.Cores());
   const struct {
     const char* op;
     const char* step;
   } series[] = {{"+", "3"}, {"-", "7"},  {"*", "3"}, {"*", "-7"},
                 {"*", "2"}, {"*", "-1"}, {"/", "2"}, {"/", "-1"}};
+  double reference[2] = {0, 0};
   for (const auto& [op, step] : series) {
-    NewWindows();
-    presenter->texts.clear();
-    EnterSeries(op, step, "2147483647");
-    // A run still going after a minute is cancelled, as a user would.
-    QTimer cancel;
-    cancel.setSingleShot(true);
-    QObject::connect(&cancel, &QTimer::timeout, [] {
-      for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == "progressWindow" && window->isVisible()) {
-          window->findChild<QPushButton*>("cancelButton")->click();
+    double milliseconds[2] = {0, 0};
+    std::uint64_t lines = 0;
+    double growth = 0;
+    for (const int pinned : {1, 0}) {
+      NewWindows();
+      presenter->texts.clear();
+      EnterSeries(op, step, "2147483647");
+      // A run still going after a minute is cancelled, as a user would.
+      QTimer cancel;
+      cancel.setSingleShot(true);
+      QObject::connect(&cancel, &QTimer::timeout, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (window->objectName() == "progressWindow" && window->isVisible()) {
+            window->findChild<QPushButton*>("cancelButton")->click();
+          }
         }
-      }
-    });
-    cancel.start(60000);
-    const double before = ResidentBytes();
-    const double milliseconds = ClickOutput();
-    const std::uint64_t lines = Form1->Memo1->Store().LineCount() - 1;
-    std::printf("    \"%s\" %-3s %10.1f ms %12llu lines, growth %8.1f MiB, %s\n", op, step,
-                milliseconds, static_cast<unsigned long long>(lines),
-                Mebibytes(ResidentBytes() - before),
-                presenter->texts.empty() ? "no error box"
-                                         : qPrintable("error box: " + presenter->texts.front()));
+      });
+      cancel.start(60000);
+      const double before = ResidentBytes();
+      if (pinned) oneCore.Pin();
+      milliseconds[pinned] = ClickOutput();
+      oneCore.Release();
+      lines = Form1->Memo1->Store().LineCount() - 1;
+      growth = ResidentBytes() - before;
+    }
+    if (std::string_view(op) == "+") {
+      reference[0] = milliseconds[0];
+      reference[1] = milliseconds[1];
+    }
+    std::printf(
+        "    \"%s\" %-3s one core %8.1f ms (%5.2fx \"+\"), all %8.1f ms (%5.2fx \"+\") %12llu "
+        "lines, growth %8.1f MiB, %s\n",
+        op, step, milliseconds[1], milliseconds[1] / reference[1], milliseconds[0],
+        milliseconds[0] / reference[0], static_cast<unsigned long long>(lines), Mebibytes(growth),
+        presenter->texts.empty() ? "no error box"
+                                 : qPrintable("error box: " + presenter->texts.front()));
     std::fflush(stdout);
   }
 }
@@ -286,8 +307,8 @@ int main(int argc, char** argv) {
   if (parts.find('d') != std::string::npos) PartD();
   std::printf(
       "goals: at 10M lines the window at most 1.5x the engine; a pasted 10M-line memo at most"
-      " the text's bytes + 16 B a line; runs under 50 ms and 1 MB (an odd \"*\" run, whose"
-      " lengths are read, under 500 ms); each latency under 16 ms\n");
+      " the text's bytes + 16 B a line; runs under 50 ms and 1 MB, every operator's under 500 ms"
+      " on one core; each latency under 16 ms\n");
   application.DestroyForms();
   return 0;
 }

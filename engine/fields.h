@@ -38,11 +38,6 @@ class Fields {
   // appended: all of them, unless the user cancelled part way. Asked only when the fields hold
   // still.
   virtual Integer AppendRun(const std::shared_ptr<const SeriesRun>& run);
-
-  // Asked after each slice of lines whose lengths were read before a series that must read them
-  // is handed over as a run (see SeriesRun::LengthsMustBeRead): `linesRead` of `count`. True
-  // hands over only the lines read so far, at least one slice of them.
-  virtual bool LengthReadingCancelled(Integer /*linesRead*/, Integer /*count*/) { return false; }
 };
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 
 #include "engine/failures.h"
 #include "engine/integer_text.h"
-#include "engine/length_reading.h"
 #include "engine/series_operator.h"
 #include "engine/series_run.h"
 
@@ -71,33 +70,12 @@ class RepeatedConversion {
   bool converted_ = false;
 };
 
-// A series whose lengths must be read is read a slice at a time, so that the fields can show
-// the progress and stop it: a slice is a few milliseconds' work on all cores.
-constexpr Integer kLinesPerLengthSlice = 1 << 25;
-
-std::shared_ptr<const SeriesRun> MakeRun(SeriesOperator op, Integer first, Integer step,
-                                         Integer count, const LineShape& shape, Fields& fields) {
-  if (!SeriesRun::LengthsMustBeRead(shape.FlaggedCells().size(), op, first, step, count)) {
-    return std::make_shared<const SeriesRun>(shape.FixedParts(), op, first, step, count);
-  }
-  LengthReading reading(first, step, count);
-  while (!reading.Done()) {
-    reading.ReadOn(kLinesPerLengthSlice);
-    // A stop keeps the lines read: the rest would be read by the output list itself, which is
-    // what the user asked to stop.
-    if (fields.LengthReadingCancelled(reading.LinesRead(), count)) {
-      reading.StopAt(reading.LinesRead());
-    }
-  }
-  return std::make_shared<const SeriesRun>(shape.FixedParts(), std::move(reading));
-}
-
 // While the fields hold still every line is known from the first value and the step, so the
 // output list is handed the whole series as its rule; the stored texts end at the value of the
 // last line it took, computed rather than reached.
 void AppendAsRun(SeriesOperator op, Integer first, Integer step, Integer count,
                  const LineShape& shape, TemplateRow& row, Fields& fields) {
-  const auto run = MakeRun(op, first, step, count, shape, fields);
+  const auto run = std::make_shared<const SeriesRun>(shape.FixedParts(), op, first, step, count);
   const Integer appended = fields.AppendRun(run);
   if (appended <= 0) return;
   const Text value = IntegerToText(run->ValueAt(appended - 1));

@@ -3,19 +3,16 @@
 #include "engine/series_run.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "engine/integer_text.h"
+#include "engine/progression_lengths.h"
 #include "engine/value_patterns.h"
 
 namespace engine {
 namespace {
-
-constexpr std::uint64_t kPatterns = std::uint64_t{1} << 32;
-constexpr std::uint64_t kFirstNegative = std::uint64_t{1} << 31;
 
 // Every "/" series and every "*" series with an even step, step 0, 1 or -1 or a first value of 0
 // settles on a fixed point or a two-value cycle within 33 values; a few odd "*" steps (2^31 - 1,
@@ -24,32 +21,6 @@ constexpr std::size_t kLongestCycleSearch = 64;
 
 // The longest text IntegerToText writes.
 constexpr std::uint64_t kLongestValueText = 11;
-
-constexpr std::array<Pattern, 10> kPowersOfTen{1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
-
-// The sum of floor((a * i + b) / m) for 0 <= i < n, by the Euclid-like reduction: O(log m) steps,
-// modulo 2^64. For m <= 2^32, a < 2^32, b < 2^33 and n < 2^31 every intermediate a * n + b and
-// n * (n - 1) stays below 2^64, so each step is exact; the sum itself may pass 2^64, which is
-// harmless where it only enters a difference whose true value is below 2^64.
-std::uint64_t FloorSum(std::uint64_t n, std::uint64_t m, std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  while (true) {
-    if (a >= m) {
-      sum += n * (n - 1) / 2 * (a / m);
-      a %= m;
-    }
-    if (b >= m) {
-      sum += n * (b / m);
-      b %= m;
-    }
-    const std::uint64_t last = a * n + b;
-    if (last < m) return sum;
-    n = last / m;
-    b = last % m;
-    std::swap(m, a);
-  }
-}
 
 // The values of a series up to the first one that repeats an earlier one, from where it cycles,
 // looked at for at most `lines` values (never more than the run has, so that no division past
@@ -92,12 +63,6 @@ std::size_t LinesOf(Integer count) {
 
 }  // namespace
 
-bool SeriesRun::LengthsMustBeRead(std::size_t flaggedCells, SeriesOperator op, Integer firstValue,
-                                  Integer step, Integer count) {
-  if (flaggedCells == 0 || IsProgression(op)) return false;
-  return FollowsNoRule(FindCycle(op, firstValue, step, LinesOf(count)), LinesOf(count));
-}
-
 SeriesRun::SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer firstValue,
                      Integer step, Integer count)
     : fixedParts_(std::move(fixedParts)),
@@ -117,10 +82,7 @@ SeriesRun::SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer fi
   ShortSeries series = FindCycle(op_, firstValue_, step_, LinesOf(count_));
   if (FollowsNoRule(series, LinesOf(count_))) {
     rule_ = Rule::Reading;
-    if (FlaggedCellCount() > 0) {
-      readLengths_.emplace(firstValue_, step_, count_);
-      readLengths_->ReadOn(count_);
-    }
+    if (FlaggedCellCount() > 0) readLengths_.emplace(firstValue_, step_, count_);
     return;
   }
   rule_ = Rule::Cycle;
@@ -132,19 +94,6 @@ SeriesRun::SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer fi
   for (const Integer value : values_) {
     valueLengths_.push_back(valueLengths_.back() + TextLength(static_cast<Pattern>(value)));
   }
-}
-
-SeriesRun::SeriesRun(std::vector<Text> fixedParts, LengthReading reading)
-    : fixedParts_(std::move(fixedParts)),
-      op_(SeriesOperator::Multiply),
-      firstValue_(reading.FirstValue()),
-      step_(reading.Step()),
-      count_(reading.Count()),
-      rule_(Rule::Reading) {
-  for (const Text& part : fixedParts_) fixedBytes_ += part.size();
-  if (FlaggedCellCount() == 0) return;
-  readLengths_.emplace(std::move(reading));
-  while (!readLengths_->Done()) readLengths_->ReadOn(count_);
 }
 
 Integer SeriesRun::ValueAt(Integer line) const {
@@ -257,7 +206,8 @@ std::uint64_t SeriesRun::BytesBefore(Integer line) const {
 std::uint64_t SeriesRun::ValueLengthsBefore(Integer line) const {
   switch (rule_) {
     case Rule::Progression:
-      return ProgressionLengthsBefore(line);
+      return ProgressionLengths(static_cast<Pattern>(firstValue_), progressionStep_,
+                                static_cast<std::uint64_t>(line));
     case Rule::Reading:
       return readLengths_->LengthsBefore(line);
     case Rule::Cycle:
@@ -270,27 +220,6 @@ std::uint64_t SeriesRun::ValueLengthsBefore(Integer line) const {
   const std::size_t rest = (index - cycleStart_) % period;
   return valueLengths_[cycleStart_ + rest] +
          cycles * (valueLengths_.back() - valueLengths_[cycleStart_]);
-}
-
-// With x_i = first + i * step (not reduced) and v_i = x_i mod 2^32, the count of i < n with
-// v_i < T is F(0) + n - F(T), where F(T) = sum of floor((x_i + 2^32 - T) / 2^32). A value's
-// length is 1, plus 1 when negative, plus one for each power of ten its magnitude reaches:
-// for the pattern v that is [10^k <= v < 2^31] or [2^31 <= v < 2^32 - 10^k + 1], k = 1..9.
-// Added up, the counts leave n - F(0) + F(2^31) + sum F(10^k) - sum F(2^32 - 10^k + 1), at most
-// 11 n: added and taken are summed modulo 2^64, and their difference is exact.
-std::uint64_t SeriesRun::ProgressionLengthsBefore(Integer line) const {
-  const auto n = static_cast<std::uint64_t>(line);
-  const std::uint64_t first = static_cast<Pattern>(firstValue_);
-  const auto below = [&](std::uint64_t threshold) {
-    return FloorSum(n, kPatterns, progressionStep_, first + kPatterns - threshold);
-  };
-  std::uint64_t added = n + below(kFirstNegative);
-  std::uint64_t taken = FloorSum(n, kPatterns, progressionStep_, first);
-  for (std::size_t power = 1; power < kPowersOfTen.size(); ++power) {
-    added += below(kPowersOfTen[power]);
-    taken += below(kPatterns - kPowersOfTen[power] + 1);
-  }
-  return added - taken;
 }
 
 Integer SeriesRun::LineHoldingByte(std::uint64_t offset, std::uint64_t bytesPerBreak) const {

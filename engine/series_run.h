@@ -19,20 +19,10 @@ class SeriesRun {
   // `fixedParts` are the memorized texts between the flagged cells, joined in cell order: one
   // more part than there are flagged cells. Line n is fixedParts[0], the value, fixedParts[1],
   // the value, ... fixedParts.back(), where the value is IntegerToText(ValueAt(n)). Line 0 shows
-  // `firstValue`; every next line shows the previous value `op` `step`. `count` > 0. A run is
-  // whole once made: where its lengths must be read (LengthsMustBeRead), they are read here.
+  // `firstValue`; every next line shows the previous value `op` `step`. `count` > 0. Made in
+  // microseconds, whatever the series and the count.
   SeriesRun(std::vector<Text> fixedParts, SeriesOperator op, Integer firstValue, Integer step,
             Integer count);
-
-  // The "*" series `reading` stands for, of as many lines as it has after any stop; what it has
-  // not read yet is read here. For a caller that reads the lengths itself, to show progress.
-  SeriesRun(std::vector<Text> fixedParts, LengthReading reading);
-
-  // True for a series with a cell flagged whose line lengths follow no closed rule: a "*" series
-  // with an odd step other than 1 and -1 and no short cycle. Its lengths are read through the
-  // values once (see LengthReading); every other series knows all its lengths from the start.
-  static bool LengthsMustBeRead(std::size_t flaggedCells, SeriesOperator op, Integer firstValue,
-                                Integer step, Integer count);
 
   Integer Count() const { return count_; }
   const std::vector<Text>& FixedParts() const { return fixedParts_; }
@@ -69,7 +59,7 @@ class SeriesRun {
   enum class Rule {
     Progression,  // "+" and "-": first + n * step modulo 2^32
     Cycle,        // a short prefix, then a fixed point or a short cycle: held as a table
-    Reading,      // "*" with an odd step: powers in closed form, lengths read once
+    Reading,      // "*" with an odd step: powers and totals in closed form (LengthReading)
   };
 
   // WriteLines with the values given by nextValue(), one call a line.
@@ -78,7 +68,6 @@ class SeriesRun {
                      NextValue nextValue) const;
 
   std::uint64_t ValueLengthsBefore(Integer line) const;
-  std::uint64_t ProgressionLengthsBefore(Integer line) const;
 
   std::vector<Text> fixedParts_;
   SeriesOperator op_;
@@ -92,7 +81,7 @@ class SeriesRun {
   std::vector<Integer> values_;
   std::size_t cycleStart_ = 0;
   std::vector<std::uint64_t> valueLengths_;  // of values_[0, n), for n <= values_.size()
-  // Reading, with a cell flagged: the lengths, all read.
+  // Reading, with a cell flagged.
   std::optional<LengthReading> readLengths_;
 };
 

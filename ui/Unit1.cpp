@@ -2,7 +2,6 @@
 
 #include "engine/series_output.h"
 #include "ui/Unit2.h"
-#include "ui/long_run.h"
 #include "ui/output_list/store/memory_capacity.h"
 #include "ui/toolkit/application.h"
 
@@ -109,12 +108,9 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::Button4Click(QObject*) {
-  // Input to the windows stays blocked until the output ends; one that takes long shows its
-  // progress and can be cancelled.
-  LongRun longRun;
   // The whole output is one undo step. Lines appended before a failure stay, and the failure
   // goes on to the application's error box.
-  const TMemo::AppendGroup appends = fields_.BeginOutput(longRun);
+  const TMemo::AppendGroup appends = fields_.BeginOutput();
   engine::OutputSeries(MainTemplateRow, fields_);
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/series_run.h"
 #include "ui/Unit2.h"
-#include "ui/long_run.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/toolkit/controls.h"
 
@@ -49,13 +48,8 @@ void ControlFields::AppendLine(std::string_view line) {
   outputList_->AppendLine(line);
 }
 
-TMemo::AppendGroup ControlFields::BeginOutput(LongRun& progress) {
-  progress_ = &progress;
+TMemo::AppendGroup ControlFields::BeginOutput() {
   return TMemo::AppendGroup(*outputList_);
-}
-
-bool ControlFields::LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) {
-  return progress_ && progress_->Update(linesRead, count);
 }
 
 engine::Integer ControlFields::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {

@@ -2,7 +2,6 @@
 // and the output list of the main window, and the count field of the line-count window.
 #pragma once
 
-#include <QPointer>
 #include <array>
 #include <memory>
 #include <string>
@@ -10,7 +9,6 @@
 #include "engine/fields.h"
 #include "ui/output_list/widget/memo.h"
 
-class LongRun;
 class TEdit;
 
 class ControlFields : public engine::Fields {
@@ -29,16 +27,14 @@ class ControlFields : public engine::Fields {
 
   void AppendLine(std::string_view line) override;
 
-  // Input to the windows is held while series output runs (see ui/long_run.h), so nothing can
-  // change a field meanwhile: the series is handed to the output list as its rule.
+  // A series output runs to its end inside its handler, so no field changes meanwhile: the
+  // series is handed to the output list as its rule.
   bool HoldsStillDuringOutput() const override { return true; }
   engine::Integer AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) override;
-  bool LengthReadingCancelled(engine::Integer linesRead, engine::Integer count) override;
 
   // Starts a series output: the appends while the group lives make one undo step of the output
-  // list, and a series whose line lengths must be read reports its progress to `progress`
-  // meanwhile, and stops when asked to.
-  [[nodiscard]] TMemo::AppendGroup BeginOutput(LongRun& progress);
+  // list.
+  [[nodiscard]] TMemo::AppendGroup BeginOutput();
 
  private:
   std::array<TEdit*, engine::kCellCount> cells_;
@@ -46,6 +42,4 @@ class ControlFields : public engine::Fields {
   TEdit* operatorField_;
   TEdit* stepField_;
   TMemo* outputList_;
-  // The run of the output in progress; it clears itself when the run ends.
-  QPointer<LongRun> progress_;
 };

@@ -15,7 +15,6 @@
 #include "engine/failures.h"
 #include "engine/fuzz/series_output_case.h"
 #include "engine/integer_text.h"
-#include "engine/length_reading.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
@@ -107,18 +106,11 @@ Outcome Reference(const engine::MemoryFields& fields, Outcome outcome, int selec
   return outcome;
 }
 
-// The run of the series at the largest count; where lengths must be read, its first block of
-// lines, which holds every line of a fuzzed run and is read in microseconds.
+// The run of the series at the largest count.
 engine::SeriesRun Longest(const engine::SeriesRun& series) {
   constexpr engine::Integer kLargest = std::numeric_limits<engine::Integer>::max();
-  if (!engine::SeriesRun::LengthsMustBeRead(series.FlaggedCellCount(), series.Operator(),
-                                            series.FirstValue(), series.Step(), kLargest)) {
-    return engine::SeriesRun(series.FixedParts(), series.Operator(), series.FirstValue(),
-                             series.Step(), kLargest);
-  }
-  engine::LengthReading reading(series.FirstValue(), series.Step(), kLargest);
-  reading.StopAt(reading.ReadOn(series.Count()));
-  return engine::SeriesRun(series.FixedParts(), std::move(reading));
+  return engine::SeriesRun(series.FixedParts(), series.Operator(), series.FirstValue(),
+                           series.Step(), kLargest);
 }
 
 void Check(bool holds) {

@@ -10,6 +10,7 @@
 #include "engine/integer_text.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
+#include "engine/series_run.h"
 
 namespace {
 
@@ -116,6 +117,50 @@ TYPED_TEST(SeriesOutputRunningOutOfMemory, KeepsTheWholeLinesAppendedBeforeIt) {
     }
   }
   EXPECT_GT(failuresWithLinesKept, 0);
+}
+
+// An odd "*" run has the memory of its checkpoints when it is made, not when a line in its middle
+// is first asked for: running out of memory fails the output, before its first line or with the
+// text appended so far, and a run that was made reads its middle without a further allocation.
+TEST(OddProductRunRunningOutOfMemory, FailsInTheOutputOrReadsWithoutAllocating) {
+  int failuresBeforeTheFirstLine = 0;
+  bool completed = false;
+  for (long allowed = 0; !completed; ++allowed) {
+    ASSERT_LT(allowed, 100);
+    HeldFields fields;
+    TemplateRow row;
+    fields.Cell(1) = "1";
+    row.Memorize(fields);
+    row.SelectCell(1, fields);
+    fields.operatorText = "*";
+    fields.step = "3";
+    fields.count = "70000";
+    try {
+      WithMemoryRunningOut(allowed, [&] { OutputSeries(row, fields); });
+      completed = true;
+    } catch (const EOutOfMemory&) {
+      if (fields.output.empty()) ++failuresBeforeTheFirstLine;
+    }
+    // What was appended is the series' text so far.
+    std::string expected;
+    for (std::uint32_t value = 3; expected.size() < fields.output.size(); value *= 3) {
+      expected += std::to_string(static_cast<Integer>(value)) + "\r\n";
+    }
+    EXPECT_EQ(fields.output, expected.substr(0, fields.output.size()))
+        << allowed << " allocations allowed";
+  }
+  EXPECT_GT(failuresBeforeTheFirstLine, 0);
+
+  const SeriesRun run({"", ""}, SeriesOperator::Multiply, 3, 3, 2147483647);
+  std::uint64_t middle = 0;
+  constexpr Integer kMiddle = 3 << 20;
+  WithMemoryRunningOut(0, [&] { middle = run.BytesBefore(kMiddle); });
+  std::uint64_t lengths = 0;
+  std::uint32_t value = 3;
+  for (Integer line = 0; line < kMiddle; ++line, value *= 3) {
+    lengths += std::to_string(static_cast<Integer>(value)).size();
+  }
+  EXPECT_EQ(middle, lengths);
 }
 
 }  // namespace

@@ -110,7 +110,6 @@ struct RunCase {
   Integer first;
   Integer step;
   Integer count;
-  bool lengthsNeedReading;
 };
 
 const std::vector<Text> kWorkedExample{"ITEM", "-A"};
@@ -124,9 +123,6 @@ TEST_P(RunMatchesStepByStep, EveryLineAndByteCount) {
   const SeriesRun run(row.parts, row.op, row.first, row.step, row.count);
   EXPECT_EQ(run.Count(), row.count);
   EXPECT_EQ(run.FlaggedCellCount(), row.parts.size() - 1);
-  EXPECT_EQ(
-      SeriesRun::LengthsMustBeRead(row.parts.size() - 1, row.op, row.first, row.step, row.count),
-      row.lengthsNeedReading);
   ExpectSameAt(run, series, LinesToCheck(row.count));
 }
 
@@ -138,33 +134,6 @@ TEST_P(RunMatchesStepByStep, FromTheEndFirst) {
   const std::uint64_t end = series.bytesBefore.back() + std::uint64_t(row.count);
   EXPECT_EQ(run.LineHoldingByte(end - 1, 1), SteppedLineHoldingByte(series, end - 1, 1));
   ExpectSameAt(run, series, {row.count, row.count - 1, row.count / 2, 0});
-}
-
-// A run made of a reading stopped part way, or read slice by slice, is the run of the lines
-// read; one made of a reading not read yet reads it all.
-class ReadRunMatchesStepByStep : public testing::TestWithParam<RunCase> {};
-
-TEST_P(ReadRunMatchesStepByStep, RunOfAReadingIsTheRunOfItsLines) {
-  const RunCase& row = GetParam();
-  const SteppedSeries series = Step(row.parts, row.op, row.first, row.step, row.count);
-  for (const Integer slice : {0, 1, LengthReading::kLinesPerCheckpoint + 1, row.count / 3}) {
-    for (const bool stop : {false, true}) {
-      LengthReading reading(row.first, row.step, row.count);
-      if (slice > 0) reading.ReadOn(slice);
-      if (slice > 0 && stop) reading.StopAt(std::min(reading.LinesRead(), row.count / 2 + 1));
-      SCOPED_TRACE(testing::Message() << "slice " << slice << ", stopped " << stop << ", "
-                                      << reading.LinesRead() << " lines read");
-      const Integer lines = slice > 0 && stop ? reading.LinesRead() : row.count;
-      EXPECT_EQ(reading.Done(), slice > 0 && stop);
-      const SeriesRun run(row.parts, std::move(reading));
-      ASSERT_EQ(run.Count(), lines);
-      SteppedSeries cut = series;
-      cut.values.resize(lines);
-      cut.lines.resize(lines);
-      cut.bytesBefore.resize(lines + 1);
-      ExpectSameAt(run, cut, {0, lines / 2, lines - 1, lines});
-    }
-  }
 }
 
 // Lines written in one go, from any line on and with any break, are the lines one by one.
@@ -190,59 +159,48 @@ TEST_P(RunMatchesStepByStep, WrittenLinesAreTheLines) {
 using Op = SeriesOperator;
 
 const std::vector<RunCase> kRunCases{
-    RunCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 3000, false},
-    RunCase{"AddWrapsAtTheTop", kWorkedExample, Op::Add, 2147483000, 7, 5000, false},
-    RunCase{"AddWrapsOften", kValueAlone, Op::Add, 0, 2147483647, 3000, false},
-    RunCase{"AddNegativeStepWrapsAtTheBottom", kValueAlone, Op::Add, -2147483000, -9, 5000, false},
-    RunCase{"SubtractWrapsAtTheBottom", kWorkedExample, Op::Subtract, -2147483000, 7, 5000, false},
-    RunCase{"SubtractNegativeStep", kValueAlone, Op::Subtract, 5, -1000003, 20000, false},
-    RunCase{"SubtractSmallestStep", kValueAlone, Op::Subtract, 1, kSmallest, 100, false},
-    RunCase{"AddStepZero", kWorkedExample, Op::Add, kSmallest, 0, 100, false},
-    RunCase{"SubtractStepZero", kWorkedExample, Op::Subtract, 2147483647, 0, 100, false},
-    RunCase{"AddStepOneThroughZero", kValueAlone, Op::Add, -1234, 1, 3000, false},
-    RunCase{"AddStepMinusOneThroughZero", kValueAlone, Op::Add, 1234, -1, 3000, false},
-    RunCase{"SubtractStepOne", kValueAlone, Op::Subtract, -2147483600, 1, 100, false},
-    RunCase{"AddAcrossEveryLength", kValueAlone, Op::Add, -2147483648, 1000003, 8000, false},
-    RunCase{"MultiplyEvenStep", kWorkedExample, Op::Multiply, 3, 6, 100, false},
-    RunCase{"MultiplyPowersOfTwoToZero", kValueAlone, Op::Multiply, 1, 2, 100, false},
-    RunCase{"MultiplyStepZero", kValueAlone, Op::Multiply, 7, 0, 50, false},
-    RunCase{"MultiplyStepZeroFromZero", kValueAlone, Op::Multiply, 0, 0, 50, false},
-    RunCase{"MultiplyStepOne", kWorkedExample, Op::Multiply, -9, 1, 50, false},
-    RunCase{"MultiplyStepMinusOne", kWorkedExample, Op::Multiply, 12345, -1, 51, false},
-    RunCase{"MultiplySmallestByMinusOne", kValueAlone, Op::Multiply, kSmallest, -1, 50, false},
-    RunCase{"MultiplyFirstZero", kValueAlone, Op::Multiply, 0, 7, 100, false},
-    RunCase{"MultiplyOddStep", kWorkedExample, Op::Multiply, 3, 3, 100000, true},
-    RunCase{"MultiplyOddNegative", kValueAlone, Op::Multiply, -7, 1103515245, 70000, true},
-    RunCase{"MultiplyOddFewLines", kValueAlone, Op::Multiply, 5, 3, 40, false},
-    RunCase{"MultiplyOddWholeBlocks", kValueAlone, Op::Multiply, 5, -3, 3 * 16384, true},
-    RunCase{"MultiplyOddTwoCycle", kValueAlone, Op::Multiply, 5, 2147483647, 101, false},
-    RunCase{"MultiplyOddFourCycle", kValueAlone, Op::Multiply, 3, 1073741825, 101, false},
-    RunCase{"MultiplyOddNoCellSelected", {"same"}, Op::Multiply, 3, 3, 40000, false},
-    RunCase{"DivideToZero", kWorkedExample, Op::Divide, 1000000, 3, 100, false},
-    RunCase{"DivideSmallestToZero", kValueAlone, Op::Divide, kSmallest, 2, 100, false},
-    RunCase{"DivideByNegativeToZero", kValueAlone, Op::Divide, kSmallest, -7, 100, false},
-    RunCase{"DivideMinusOneCycle", kWorkedExample, Op::Divide, 2147483647, -1, 101, false},
-    RunCase{"DivideMinusOneCycleOfZero", kValueAlone, Op::Divide, 0, -1, 10, false},
-    RunCase{"DivideStepOne", kValueAlone, Op::Divide, -5, 1, 10, false},
-    RunCase{"DivideLargestStep", kValueAlone, Op::Divide, kSmallest, 2147483647, 10, false},
-    RunCase{"NoCellSelected", {"az"}, Op::Add, 1, 1, 1000, false},
-    RunCase{"NoCellSelectedEmptyLines", {""}, Op::Add, 1, 1, 1000, false},
-    RunCase{"SeveralFlaggedCells", {"x", "-", "", "="}, Op::Add, -50, 7, 3000, false},
-    RunCase{
-        "SelectedCellInTheThirdRow", {"abcdefghijkl", "mnopqr"}, Op::Subtract, 3, 2, 100, false},
-    RunCase{"OneLine", kWorkedExample, Op::Divide, 7, 2, 1, false}};
-
-std::vector<RunCase> CasesThatReadLengths() {
-  std::vector<RunCase> cases;
-  std::copy_if(kRunCases.begin(), kRunCases.end(), std::back_inserter(cases),
-               [](const RunCase& row) { return row.lengthsNeedReading; });
-  return cases;
-}
+    RunCase{"WorkedExample", kWorkedExample, Op::Add, 8, 3, 3000},
+    RunCase{"AddWrapsAtTheTop", kWorkedExample, Op::Add, 2147483000, 7, 5000},
+    RunCase{"AddWrapsOften", kValueAlone, Op::Add, 0, 2147483647, 3000},
+    RunCase{"AddNegativeStepWrapsAtTheBottom", kValueAlone, Op::Add, -2147483000, -9, 5000},
+    RunCase{"SubtractWrapsAtTheBottom", kWorkedExample, Op::Subtract, -2147483000, 7, 5000},
+    RunCase{"SubtractNegativeStep", kValueAlone, Op::Subtract, 5, -1000003, 20000},
+    RunCase{"SubtractSmallestStep", kValueAlone, Op::Subtract, 1, kSmallest, 100},
+    RunCase{"AddStepZero", kWorkedExample, Op::Add, kSmallest, 0, 100},
+    RunCase{"SubtractStepZero", kWorkedExample, Op::Subtract, 2147483647, 0, 100},
+    RunCase{"AddStepOneThroughZero", kValueAlone, Op::Add, -1234, 1, 3000},
+    RunCase{"AddStepMinusOneThroughZero", kValueAlone, Op::Add, 1234, -1, 3000},
+    RunCase{"SubtractStepOne", kValueAlone, Op::Subtract, -2147483600, 1, 100},
+    RunCase{"AddAcrossEveryLength", kValueAlone, Op::Add, -2147483648, 1000003, 8000},
+    RunCase{"MultiplyEvenStep", kWorkedExample, Op::Multiply, 3, 6, 100},
+    RunCase{"MultiplyPowersOfTwoToZero", kValueAlone, Op::Multiply, 1, 2, 100},
+    RunCase{"MultiplyStepZero", kValueAlone, Op::Multiply, 7, 0, 50},
+    RunCase{"MultiplyStepZeroFromZero", kValueAlone, Op::Multiply, 0, 0, 50},
+    RunCase{"MultiplyStepOne", kWorkedExample, Op::Multiply, -9, 1, 50},
+    RunCase{"MultiplyStepMinusOne", kWorkedExample, Op::Multiply, 12345, -1, 51},
+    RunCase{"MultiplySmallestByMinusOne", kValueAlone, Op::Multiply, kSmallest, -1, 50},
+    RunCase{"MultiplyFirstZero", kValueAlone, Op::Multiply, 0, 7, 100},
+    RunCase{"MultiplyOddStep", kWorkedExample, Op::Multiply, 3, 3, 100000},
+    RunCase{"MultiplyOddNegative", kValueAlone, Op::Multiply, -7, 1103515245, 70000},
+    RunCase{"MultiplyOddFewLines", kValueAlone, Op::Multiply, 5, 3, 40},
+    RunCase{"MultiplyOddWholeBlocks", kValueAlone, Op::Multiply, 5, -3, 3 * 16384},
+    RunCase{"MultiplyOddTwoCycle", kValueAlone, Op::Multiply, 5, 2147483647, 101},
+    RunCase{"MultiplyOddFourCycle", kValueAlone, Op::Multiply, 3, 1073741825, 101},
+    RunCase{"MultiplyOddNoCellSelected", {"same"}, Op::Multiply, 3, 3, 40000},
+    RunCase{"DivideToZero", kWorkedExample, Op::Divide, 1000000, 3, 100},
+    RunCase{"DivideSmallestToZero", kValueAlone, Op::Divide, kSmallest, 2, 100},
+    RunCase{"DivideByNegativeToZero", kValueAlone, Op::Divide, kSmallest, -7, 100},
+    RunCase{"DivideMinusOneCycle", kWorkedExample, Op::Divide, 2147483647, -1, 101},
+    RunCase{"DivideMinusOneCycleOfZero", kValueAlone, Op::Divide, 0, -1, 10},
+    RunCase{"DivideStepOne", kValueAlone, Op::Divide, -5, 1, 10},
+    RunCase{"DivideLargestStep", kValueAlone, Op::Divide, kSmallest, 2147483647, 10},
+    RunCase{"NoCellSelected", {"az"}, Op::Add, 1, 1, 1000},
+    RunCase{"NoCellSelectedEmptyLines", {""}, Op::Add, 1, 1, 1000},
+    RunCase{"SeveralFlaggedCells", {"x", "-", "", "="}, Op::Add, -50, 7, 3000},
+    RunCase{"SelectedCellInTheThirdRow", {"abcdefghijkl", "mnopqr"}, Op::Subtract, 3, 2, 100},
+    RunCase{"OneLine", kWorkedExample, Op::Divide, 7, 2, 1}};
 
 INSTANTIATE_TEST_SUITE_P(Series, RunMatchesStepByStep, testing::ValuesIn(kRunCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Series, ReadRunMatchesStepByStep,
-                         testing::ValuesIn(CasesThatReadLengths()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random series, drawn reproducibly from the seed, with steps and first values often at the
@@ -307,16 +265,13 @@ TEST_P(HugeRun, AgreesAtBothEnds) {
   EXPECT_EQ(run.BytesBefore(row.steppedLines), series.bytesBefore.back());
 
   // Line n + 1 follows from line n by the operator, and each line adds its own bytes: at the
-  // last lines and at random ones, or, where lengths must be read, after the stepped lines.
+  // last lines, after the stepped lines and at random ones.
   std::mt19937 random(7);
   std::vector<Integer> lines;
-  const bool lengthsRead = SeriesRun::LengthsMustBeRead(row.parts.size() - 1, row.op, row.first,
-                                                        row.step, kLargestCount);
-  const Integer from = lengthsRead ? row.steppedLines : kLargestCount - 3000;
-  for (Integer line = from; line < from + 3000; ++line) lines.push_back(line);
-  if (!lengthsRead) {
-    for (int draw = 0; draw < 2000; ++draw) lines.push_back(static_cast<Integer>(random() >> 1));
+  for (const Integer from : {kLargestCount - 3000, row.steppedLines}) {
+    for (Integer line = from; line < from + 3000; ++line) lines.push_back(line);
   }
+  for (int draw = 0; draw < 2000; ++draw) lines.push_back(static_cast<Integer>(random() >> 1));
   for (const Integer line : lines) {
     if (line + 1 < kLargestCount) {
       ASSERT_EQ(run.ValueAt(line + 1), ApplySeriesOperator(row.op, run.ValueAt(line), row.step))

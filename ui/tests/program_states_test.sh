@@ -4,7 +4,7 @@
 # no-display, offscreen-chosen      without a display
 # small-address-space               under ulimit -v 100000, where the toolkit cannot start threads
 # term-before-loop, start-deadline  on an X server that takes connections but never answers
-# term-in-loop, term-box-open, term-during-output
+# term-in-loop, term-box-open
 #                                   on the test X server (x11_session.sh run), driven with xdotool
 # A SIGTERM must end the program within a second in every state: at once where it cannot end in
 # order, with the exit code 0 where the event loop takes it. Sanitizer builds (SANITIZED=1) are
@@ -165,25 +165,6 @@ case $case_name in
     click_at 360 116      # "輸出"
     window_named '^seriesgen$' >/dev/null
     terminate_expecting 0
-    ;;
-  term-during-output)
-    # On one core, as on a small machine, the "*" series below reads its lines' lengths for
-    # seconds, under the progress window.
-    program="taskset -c 0 $program"
-    start_main_window
-    click_at 60 17 "1"    # cell 1
-    click_at 64 116       # "記憶"
-    click_at 60 17        # cell 1 varies, from 1
-    click_at 420 153 "*"
-    click_at 628 153 "3"  # a "*" series whose line lengths are read, for a second or more
-    click_at 216 116      # "設定輸出倍數"
-    count_window=$(window_named '^Form2$')
-    xdotool mousemove --window "$count_window" 128 15 click 1 key ctrl+a type 2147483647
-    xdotool mousemove --window "$count_window" 283 16 click 1  # "確定"
-    click_at 360 116                                         # "輸出"
-    window_named '^輸出中$' >/dev/null
-    # Ended in order by the loop, or by the deadline where the output holds the loop up.
-    terminate_expecting 0 143
     ;;
   *) fail "unknown case" ;;
 esac

@@ -20,7 +20,6 @@
 #include "engine/template_row.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
-#include "ui/long_run.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/error_box.h"
 
@@ -86,100 +85,8 @@ inline QString OnlyFlag(int cell) {
   return flags;
 }
 
-// The progress window of the series output that runs now, once it shows.
-inline QWidget* ProgressWindow() {
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->objectName() == QLatin1String("progressWindow") && window->isVisible()) {
-      return window;
-    }
-  }
-  return nullptr;
-}
-
-inline QPushButton* CancelButton(QWidget* progressWindow) {
-  return progressWindow->findChild<QPushButton*>("cancelButton");
-}
-
-// The longest series output the program has: the worked example (ITEM, 5, -A memorized, cell 2
-// selected) with "*", step 3 and the largest count, whose 2147483647 line lengths are read, a
-// slice at a time, before the lines are handed to the output list.
-inline void EnterLongSeries() {
-  Form1->Edit1->setText("ITEM");
-  Form1->Edit2->setText("5");
-  Form1->Edit3->setText("-A");
-  Form1->Button1->click();
-  QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
-  Form1->Edit20->setText("*");
-  Form1->Edit21->setText("3");
-  Form2->Edit1->setText("2147483647");
-}
-
-// Watches the next series output and calls `during` once, with its progress window, from inside
-// the output, which waits meanwhile: `during` may take events and wait for things itself. The
-// output reports its progress after every slice of lines, taking events from the first report
-// on; the watch holds it at a report for the whole quiet time (LongRun::kQuietTime), so that its
-// next report shows the progress window. So the output needs only a few of its slices before
-// `during` is called, however fast the machine reads them.
-class ProgressWatch {
- public:
-  explicit ProgressWatch(std::function<void(QWidget*)> during) : during_(std::move(during)) {
-    // At every taking of events, the output's first one included.
-    poll_.setInterval(0);
-    poll_.callOnTimeout([this] { Poll(); });
-    poll_.start();
-  }
-
-  bool Called() const { return called_; }
-
- private:
-  void Poll() {
-    if (called_ || !Application->InputHeld()) return;
-    QWidget* progressWindow = ProgressWindow();
-    if (!progressWindow) {
-      // Inside the output, in its quiet time: once this wait is over, so is the quiet time.
-      QTest::qSleep(static_cast<int>(LongRun::kQuietTime.count()));
-      return;
-    }
-    called_ = true;
-    poll_.stop();
-    during_(progressWindow);
-  }
-
-  std::function<void(QWidget*)> during_;
-  QTimer poll_;
-  bool called_ = false;
-};
-
 // How long a test waits for one thing before it gives up.
 inline constexpr int kGiveUpMilliseconds = 60000;
-
-// How the event loop ended that a close request during a series output was to end.
-struct CloseDuringOutput {
-  bool requested = false;
-  bool endedByGuard = false;
-  int exitCode = -1;
-};
-
-// Clicks "輸出" from the event loop, calls `requestClose` from inside the output once its progress
-// window shows, and runs the loop until the run ends. Should it not end, a guard ends the loop
-// with 1 after kGiveUpMilliseconds, so the test fails instead of hanging.
-inline CloseDuringOutput RunClosingDuringOutput(const std::function<void()>& requestClose) {
-  CloseDuringOutput outcome;
-  const ProgressWatch watch([&](QWidget*) {
-    outcome.requested = true;
-    requestClose();
-  });
-  QTimer::singleShot(0, [] { Form1->Button4->click(); });
-  QTimer guard;
-  guard.setSingleShot(true);
-  guard.callOnTimeout([&] {
-    outcome.endedByGuard = true;
-    QCoreApplication::exit(1);
-  });
-  guard.start(kGiveUpMilliseconds);
-  outcome.exitCode = QApplication::exec();
-  return outcome;
-}
 
 // Closes the next modal window that opens, from the event loop, after `inspect` has looked at
 // it; a dialog is rejected, any other window closed. Should none open within the timeout, every

@@ -38,23 +38,6 @@ constexpr std::uint32_t kDecorationAll = 1 << 0;
 constexpr std::uint32_t kDecorationMinimize = 1 << 5;
 constexpr std::uint32_t kDecorationMaximize = 1 << 6;
 
-constexpr xcb_keysym_t kEscape = 0xff1b;
-constexpr xcb_keysym_t kNine = 0x39;
-
-// What the window manager sends a window when the user clicks the close button of its title bar.
-void SendDeleteWindow(QWidget* window) {
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = x11::WindowOf(window);
-  message.type = x11::Atom("WM_PROTOCOLS");
-  message.data.data32[0] = x11::Atom("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(x11::Connection(), 0, message.window, XCB_EVENT_MASK_NO_EVENT,
-                 reinterpret_cast<const char*>(&message));
-  x11::Sync();
-}
-
 // What a window tells the window manager about its kind and its decorations, and what the
 // window manager then allows on it.
 struct DialogHints {
@@ -88,34 +71,6 @@ void VerifyOffersClosingOnly(const DialogHints& hints) {
   QVERIFY2(!hints.actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"), actions);
   QVERIFY2(!hints.actions.contains("_NET_WM_ACTION_RESIZE"), actions);
   QVERIFY2(hints.actions.contains("_NET_WM_ACTION_CLOSE"), actions);
-}
-
-void ClickAt(QPoint global) {
-  x11::MoveTo(global);
-  x11::Button(1, true);
-  x11::Button(1, false);
-}
-
-// Clicks "輸出" and, from inside the output once its progress window shows, takes the steps in
-// turn, each tried as the windows take events until it gives true, the last one asking to
-// cancel; then waits until the progress window has taken the cancel. Gives whether every step
-// was taken and the cancel with them; the output waits meanwhile (see ProgressWatch).
-bool RunThroughSteps(const std::vector<std::function<bool(QWidget*)>>& steps) {
-  std::size_t step = 0;
-  bool cancelled = false;
-  const ProgressWatch watch([&](QWidget* progressWindow) {
-    bool clicked = false;
-    QObject context;
-    QObject::connect(CancelButton(progressWindow), &QPushButton::clicked, &context,
-                     [&] { clicked = true; });
-    while (step < steps.size() &&
-           QTest::qWaitFor([&] { return steps[step](progressWindow); }, kGiveUpMilliseconds)) {
-      ++step;
-    }
-    cancelled = QTest::qWaitFor([&] { return clicked; }, kGiveUpMilliseconds);
-  });
-  QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-  return watch.Called() && step == steps.size() && cancelled;
 }
 
 QPoint GlobalCentre(QWidget* widget) {
@@ -360,129 +315,6 @@ class X11WindowTest : public QObject {
 
     QCOMPARE(x11::Geometry(countWindow), QRect(356, 279, 330, 37));
     QTRY_COMPARE(Form2->geometry(), QRect(356, 279, 330, 37));
-  }
-
-  // The window manager's close of the main window during a long run, as its title bar's close
-  // button sends it: the run stops after whole lines and the program ends with 0.
-  void aWindowManagerCloseDuringARunEndsTheProgramWithZero() {
-    EnterLongSeries();
-    bool taken = false;
-    const CloseDuringOutput outcome = RunClosingDuringOutput([&] {
-      SendDeleteWindow(Form1);
-      taken = QTest::qWaitFor([] { return Form1->isHidden(); }, kGiveUpMilliseconds);
-    });
-    QVERIFY(outcome.requested);
-    QVERIFY(taken);
-    QVERIFY(!outcome.endedByGuard);
-    QCOMPARE(outcome.exitCode, 0);
-    QVERIFY(!Application->InputHeld());
-    QVERIFY(Form1->isHidden());
-    QVERIFY(boxes_->empty());
-    const output_list::TextStore& store = Form1->Memo1->Store();
-    QVERIFY(store.EndsWithBreak());
-    QVERIFY(store.LineCount() - 1 > 0 && store.LineCount() - 1 < 2147483647);
-  }
-
-  void theProgressWindowIsADialogThatOnlyCloses_data() {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("the window manager's close") << "close";
-  }
-
-  // The progress window offers closing only, stays over the main window, and its close and
-  // Escape cancel the run.
-  void theProgressWindowIsADialogThatOnlyCloses() {
-    QFETCH(QString, how);
-    EnterLongSeries();
-    DialogHints hints;
-    std::vector<std::uint32_t> transientFor;
-    const bool done = RunThroughSteps({
-        [&](QWidget* window) {
-          if (!Managed(window)) return false;
-          hints = ReadDialogHints(x11::WindowOf(window));
-          transientFor = x11::Values(x11::WindowOf(window), "WM_TRANSIENT_FOR");
-          return true;
-        },
-        [&](QWidget* window) {
-          if (how == "close") {
-            SendDeleteWindow(window);
-            return true;
-          }
-          if (QApplication::activeWindow() != window) {
-            window->activateWindow();
-            return false;
-          }
-          x11::KeyClick(kEscape);
-          return true;
-        },
-    });
-    QVERIFY(done);
-    QVERIFY(!Application->InputHeld());
-    QVERIFY(boxes_->empty());
-    QVERIFY(Form1->Memo1->Store().EndsWithBreak());
-
-    VerifyOffersClosingOnly(hints);
-    if (QTest::currentTestFailed()) return;
-    // Kept over the main window by the window manager.
-    QCOMPARE(transientFor, std::vector<std::uint32_t>{x11::WindowOf(Form1)});
-  }
-
-  // Clicks and keys through the X server to both windows, their title bars included, and the count
-  // window's close do nothing while a run goes on; the progress window's cancel button still stops
-  // it.
-  void inputThroughTheServerIsBlockedWhileTheOutputRuns() {
-    QVERIFY(ShowCountWindow(false));
-    EnterLongSeries();
-    QVERIFY(Activate(Form1));
-    Form1->Edit21->setFocus();
-    QTRY_VERIFY(Form1->Edit21->hasFocus());
-    const QString flags = Flags();
-    const QString countText = Form2->Edit1->text();
-    const QRect mainFrame = x11::Geometry(x11::WindowOf(Form1));
-    const QRect countFrame = x11::Geometry(x11::WindowOf(Form2));
-    const auto clickAndType = [](QPoint at) {
-      return [at](QWidget*) {
-        ClickAt(at);
-        x11::KeyClick(kNine);
-        // The window manager has taken what was its own, the title bars' clicks.
-        return x11::WindowManagerSync();
-      };
-    };
-    const bool done = RunThroughSteps({
-        [](QWidget* progressWindow) { return Managed(progressWindow); },
-        clickAndType(GlobalCentre(Form1->Edit5)),
-        clickAndType(GlobalCentre(Form1->Edit21)),
-        clickAndType(GlobalCentre(Form2->Edit1)),
-        // The title bars, which the window manager draws above the windows.
-        clickAndType(QPoint(mainFrame.center().x(), mainFrame.top() - 8)),
-        clickAndType(QPoint(countFrame.center().x(), countFrame.top() - 8)),
-        // The count window's close, which would run its handler.
-        [](QWidget*) {
-          SendDeleteWindow(Form2);
-          return true;
-        },
-        [](QWidget* progressWindow) {
-          // The clicks may have put the count window over it.
-          progressWindow->raise();
-          return x11::WindowManagerSync();
-        },
-        [](QWidget* progressWindow) {
-          // Where the X server has the window: the toolkit may not have heard yet where the
-          // window manager placed it.
-          const QPushButton* cancel = CancelButton(progressWindow);
-          ClickAt(x11::Geometry(x11::WindowOf(progressWindow)).topLeft() +
-                  cancel->mapTo(progressWindow, cancel->rect().center()));
-          return true;
-        },
-    });
-    QVERIFY(done);
-    QVERIFY(!Application->InputHeld());
-    QCOMPARE(Flags(), flags);
-    QCOMPARE(Form1->Edit21->text(), QString("3"));
-    QCOMPARE(Form1->Edit19->text(), QString("5"));
-    QCOMPARE(Form2->Edit1->text(), countText);
-    QVERIFY(Form2->isVisible());
-    QVERIFY(boxes_->empty());
   }
 
   void theErrorBoxOffersClosingOnly() {
