@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -200,8 +201,11 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
     *end = rowEnd == lineEnd ? lineStop : ToOffset(rowEnd);
     return;
   }
-  const int from = std::max(lineBegin, offset - kNeighbourhood);
-  const int to = std::min(lineStop, offset + kNeighbourhood);
+  // In 64 bits: near the end of a window of INT_MAX offsets, offset + kNeighbourhood is past int.
+  const int from = static_cast<int>(
+      std::max<std::int64_t>(lineBegin, std::int64_t{offset} - kNeighbourhood));
+  const int to =
+      static_cast<int>(std::min<std::int64_t>(lineStop, std::int64_t{offset} + kNeighbourhood));
   const QString around = ToQString(store.Text(ToByte(from), ToByte(to)));
   const QTextBoundaryFinder::BoundaryType kind =
       type == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
@@ -216,8 +220,9 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
   finder.setPosition(local);
   qsizetype unitEnd = finder.toNextBoundary();
   if (unitEnd < 0) unitEnd = around.size();
-  *start = from + unitStart;
-  *end = from + static_cast<int>(unitEnd);
+  // The text read may end a unit past `to` where a window edge splits a surrogate pair.
+  *start = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{from} + unitStart, 0, count));
+  *end = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{from} + unitEnd, *start, count));
 }
 
 QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,

@@ -94,6 +94,21 @@ class MemoAccessibleTest : public QObject {
     QTest::newRow("a surrogate pair") << QString("a\U0001F600b\nc");
   }
 
+  // The worked example with a count of 2147483647: more than INT_MAX UTF-16 units.
+  void OutputARunOf2147483647Lines() {
+    QTest::keyClicks(Form1->Edit1, "ITEM");
+    QTest::keyClicks(Form1->Edit2, "5");
+    QTest::keyClicks(Form1->Edit3, "-A");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+    Form1->Edit20->setText("+");
+    Form1->Edit21->setText("3");
+    Form2->Edit1->setText("2147483647");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(boxes_->empty());
+    QVERIFY(Form1->Memo1->Store().Counts().utf16 > quint64(INT_MAX));
+  }
+
  private slots:
   void init() {
     MainTemplateRow = engine::TemplateRow();
@@ -566,16 +581,8 @@ class MemoAccessibleTest : public QObject {
   }
 
   void aRunOf2147483647Lines() {
-    QTest::keyClicks(Form1->Edit1, "ITEM");
-    QTest::keyClicks(Form1->Edit2, "5");
-    QTest::keyClicks(Form1->Edit3, "-A");
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
-    Form1->Edit20->setText("+");
-    Form1->Edit21->setText("3");
-    Form2->Edit1->setText("2147483647");
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    QVERIFY(boxes_->empty());
+    OutputARunOf2147483647Lines();
+    if (QTest::currentTestFailed()) return;
     QAccessibleTextInterface* accessible = Text();
 
     // The caret is at the end: the window holds it, and the last line is read before it.
@@ -615,6 +622,90 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(beginning.size(), MemoAccessible::kLongestAnswer);
     QVERIFY(beginning.startsWith("ITEM8-A\nITEM11-A\n"));
     QCOMPARE(Accessible()->text(QAccessible::Value), beginning);
+  }
+
+  // Characters, words, sentences and lines within the last units of a window of INT_MAX offsets
+  // are those of the text read there, as at its start: no offset arithmetic passes INT_MAX.
+  void theLastUnitsOfA2147483647LineList() {
+    OutputARunOf2147483647Lines();
+    if (QTest::currentTestFailed()) return;
+    QAccessibleTextInterface* accessible = Text();
+    QCOMPARE(accessible->characterCount(), INT_MAX);
+    constexpr int kTail = 8192;
+    const int tailStart = INT_MAX - kTail;
+    const QString tail = accessible->text(tailStart, INT_MAX);
+    QCOMPARE(tail.size(), kTail);
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    const std::uint64_t lastLine = store.LineOf(store.Size()) - 1;
+    QVERIFY(tail.endsWith(QString::fromStdString(store.Line(lastLine - 1) + "\n" +
+                                                 store.Line(lastLine) + "\n")));
+    struct Kind {
+      QAccessible::TextBoundaryType boundary;
+      QTextBoundaryFinder::BoundaryType finder;
+    };
+    // A line of this list fits in a row, so a row is the line with its break.
+    const Kind kinds[] = {{QAccessible::CharBoundary, QTextBoundaryFinder::Grapheme},
+                          {QAccessible::WordBoundary, QTextBoundaryFinder::Word},
+                          {QAccessible::SentenceBoundary, QTextBoundaryFinder::Sentence},
+                          {QAccessible::LineBoundary, QTextBoundaryFinder::Line}};
+    // Every offset of the last 4096 units and a few before them, each within a whole line.
+    for (int offset = INT_MAX - 4096 - 64; offset < INT_MAX; ++offset) {
+      const int inTail = offset - tailStart;
+      const int lineStart = LineStartBefore(tail, inTail);
+      const int lineEnd = static_cast<int>(tail.indexOf('\n', inTail)) + 1;
+      QVERIFY(lineStart > 0 && lineEnd > inTail);
+      const QString line = tail.mid(lineStart, lineEnd - lineStart);
+      for (const Kind& kind : kinds) {
+        int expectedStart = tailStart + lineStart;
+        int expectedEnd = tailStart + lineEnd;
+        if (kind.boundary != QAccessible::LineBoundary) {
+          QTextBoundaryFinder finder(kind.finder, line);
+          finder.setPosition(inTail - lineStart);
+          if (!finder.isAtBoundary()) {
+            expectedStart += static_cast<int>(finder.toPreviousBoundary());
+          } else {
+            expectedStart = offset;
+          }
+          finder.setPosition(inTail - lineStart);
+          expectedEnd = tailStart + lineStart + static_cast<int>(finder.toNextBoundary());
+        }
+        int start = -1;
+        int end = -1;
+        const QString unit = accessible->textAtOffset(offset, kind.boundary, &start, &end);
+        QVERIFY2(start == expectedStart && end == expectedEnd,
+                 qPrintable(QString("boundary %1 at %2: [%3, %4) for [%5, %6)")
+                                .arg(static_cast<int>(kind.boundary))
+                                .arg(offset)
+                                .arg(start)
+                                .arg(end)
+                                .arg(expectedStart)
+                                .arg(expectedEnd)));
+        QCOMPARE(unit, tail.mid(start - tailStart, end - start));
+        QVERIFY(!unit.isEmpty());
+      }
+    }
+    // Ctrl+End, then Left: the caret is before the last break, and the characters before it are
+    // the last line's.
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Form1->Memo1, Qt::Key_Left);
+    const int caret = accessible->cursorPosition();
+    QCOMPARE(caret, INT_MAX - 1);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(accessible->textAtOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString("\n"));
+    QCOMPARE(accessible->textBeforeOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString("A"));
+    QCOMPARE(accessible->textBeforeOffset(caret, QAccessible::WordBoundary, &start, &end),
+             QString("A"));
+    QCOMPARE(accessible->textAfterOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString());
+    QCOMPARE(accessible->textAtOffset(INT_MAX, QAccessible::CharBoundary, &start, &end),
+             QString());
+    QCOMPARE(start, INT_MAX);
+    QCOMPARE(end, INT_MAX);
+    QVERIFY(boxes_->empty());
   }
 };
 
