@@ -202,8 +202,8 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
     return;
   }
   // In 64 bits: near the end of a window of INT_MAX offsets, offset + kNeighbourhood is past int.
-  const int from = static_cast<int>(
-      std::max<std::int64_t>(lineBegin, std::int64_t{offset} - kNeighbourhood));
+  const int from =
+      static_cast<int>(std::max<std::int64_t>(lineBegin, std::int64_t{offset} - kNeighbourhood));
   const int to =
       static_cast<int>(std::min<std::int64_t>(lineStop, std::int64_t{offset} + kNeighbourhood));
   const QString around = ToQString(store.Text(ToByte(from), ToByte(to)));

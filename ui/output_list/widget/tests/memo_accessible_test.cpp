@@ -637,8 +637,8 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(tail.size(), kTail);
     const output_list::TextStore& store = Form1->Memo1->Store();
     const std::uint64_t lastLine = store.LineOf(store.Size()) - 1;
-    QVERIFY(tail.endsWith(QString::fromStdString(store.Line(lastLine - 1) + "\n" +
-                                                 store.Line(lastLine) + "\n")));
+    QVERIFY(tail.endsWith(
+        QString::fromStdString(store.Line(lastLine - 1) + "\n" + store.Line(lastLine) + "\n")));
     struct Kind {
       QAccessible::TextBoundaryType boundary;
       QTextBoundaryFinder::BoundaryType finder;
@@ -701,8 +701,7 @@ class MemoAccessibleTest : public QObject {
              QString("A"));
     QCOMPARE(accessible->textAfterOffset(caret, QAccessible::CharBoundary, &start, &end),
              QString());
-    QCOMPARE(accessible->textAtOffset(INT_MAX, QAccessible::CharBoundary, &start, &end),
-             QString());
+    QCOMPARE(accessible->textAtOffset(INT_MAX, QAccessible::CharBoundary, &start, &end), QString());
     QCOMPARE(start, INT_MAX);
     QCOMPARE(end, INT_MAX);
     QVERIFY(boxes_->empty());
