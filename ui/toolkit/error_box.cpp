@@ -1,5 +1,7 @@
 #include "ui/toolkit/error_box.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "ui/platform/window_manager_hints.h"
 
@@ -105,6 +109,51 @@ class WrappedText : public QTextEdit {
     return measured;
   }
 };
+
+// The most of the message assistive technology is given at once, in UTF-16 units: 3 MiB as the
+// bus's UTF-8, far within the most a D-Bus message holds.
+constexpr qsizetype kLongestSpokenText = 1 << 20;
+
+// The message's view, to assistive technology, is the label it stands for: a screen reader
+// reads the showing labels of an alert, and would pass over a text box.
+class MessageTextAccessible : public QAccessibleWidget {
+ public:
+  MessageTextAccessible(QWidget* view, QString text)
+      : QAccessibleWidget(view, QAccessible::StaticText), text_(std::move(text)) {}
+
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Name) return text_;
+    return QAccessibleWidget::text(type);
+  }
+
+ private:
+  QString text_;
+};
+
+// The name both views of the message go by.
+constexpr char kMessageView[] = "errorText";
+
+QString MessageOf(QObject* view) {
+  QString text;
+  if (auto* wrapped = qobject_cast<QTextEdit*>(view)) text = wrapped->toPlainText();
+  if (auto* scrolled = qobject_cast<QPlainTextEdit*>(view)) text = scrolled->toPlainText();
+  return text.left(kLongestSpokenText);
+}
+
+QAccessibleInterface* MessageTextFactory(const QString&, QObject* object) {
+  auto* view = qobject_cast<QWidget*>(object);
+  if (!view || view->objectName() != QLatin1String(kMessageView) ||
+      !qobject_cast<QMessageBox*>(view->parentWidget())) {
+    return nullptr;
+  }
+  // A query of the toolkit's: without the memory for the text, the toolkit's own interface
+  // stands in.
+  try {
+    return new MessageTextAccessible(view, MessageOf(view));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 // Puts `view` in the place of the box's label. Where the box has no grid or no label the view has
 // no place, and the label shows the text after all.
@@ -216,7 +265,14 @@ QString ErrorBoxText(const QString& message) {
 }
 
 void MessageBoxPresenter::Present(const ErrorBox& box) {
+  static const bool messageSpoken = [] {
+    QAccessible::installFactory(MessageTextFactory);
+    return true;
+  }();
+  Q_UNUSED(messageSpoken);
   ErrorMessageBox messageBox(box.icon, box.caption, QString(), box.buttons);
+  // Told with the alert, as the toolkit's own box tells its text, however the text is shown.
+  messageBox.setAccessibleDescription(box.text.left(kLongestSpokenText));
   // A failure quotes what the user typed: never let it be read as markup.
   messageBox.setTextFormat(Qt::PlainText);
   if (box.text.size() <= kLongText) {
