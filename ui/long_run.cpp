@@ -1,5 +1,7 @@
 #include "ui/long_run.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -62,6 +64,16 @@ bool IsTopLevel(QObject* receiver) {
   return qobject_cast<QWindow*>(receiver) != nullptr;
 }
 
+// Assistive technology takes the progress window for what it is, a dialog: a screen reader then
+// announces it with its title and its text when it appears.
+class ProgressWindowAccessible : public QAccessibleWidget {
+ public:
+  explicit ProgressWindowAccessible(QWidget* window)
+      : QAccessibleWidget(window, QAccessible::Dialog) {}
+};
+
+QAccessibleInterface* ProgressWindowFactory(const QString&, QObject* object);
+
 }  // namespace
 
 // The progress window: how many lines of how many are made, and the cancel button.
@@ -70,6 +82,11 @@ class TProgressWindow : public QWidget {
   // Owned by the main window, so that it shows over it.
   explicit TProgressWindow(LongRun& run)
       : QWidget(Application ? Application->MainForm() : nullptr, Qt::Dialog) {
+    static const bool accessible = [] {
+      QAccessible::installFactory(ProgressWindowFactory);
+      return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName("progressWindow");
     setWindowTitle(QStringLiteral("輸出中"));
     setFont(DesignedFont());
@@ -81,6 +98,7 @@ class TProgressWindow : public QWidget {
     bar_ = new QProgressBar(this);
     bar_->setRange(0, kBarSteps);
     bar_->setTextVisible(false);
+    bar_->setAccessibleName(QStringLiteral("輸出進度"));
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_->setObjectName("cancelButton");
     cancel_->setAutoDefault(false);
@@ -96,19 +114,33 @@ class TProgressWindow : public QWidget {
     setMinimumWidth(320);
   }
 
+  // Shows how far the run is. The text and the bar change at most every kChangeInterval: each
+  // change is an event a screen reader may speak, and a count changing faster reads as noise.
   void Show(std::int64_t done, std::int64_t total) {
-    // Digits grouped as the user's locale groups them: the counts run to ten digits.
-    const QLocale locale;
-    label_->setText(QStringLiteral("已輸出 %1 / %2 行")
-                        .arg(locale.toString(static_cast<qlonglong>(done)),
-                             locale.toString(static_cast<qlonglong>(total))));
-    bar_->setValue(total > 0 ? static_cast<int>(done * kBarSteps / total) : 0);
+    const Clock::time_point now = Clock::now();
+    if (!isVisible() || !lastChange_ || now - *lastChange_ >= kChangeInterval) {
+      lastChange_ = now;
+      // Digits grouped as the user's locale groups them: the counts run to ten digits.
+      const QLocale locale;
+      label_->setText(QStringLiteral("已輸出 %1 / %2 行")
+                          .arg(locale.toString(static_cast<qlonglong>(done)),
+                               locale.toString(static_cast<qlonglong>(total))));
+      bar_->setValue(total > 0 ? static_cast<int>(done * kBarSteps / total) : 0);
+    }
     if (!isVisible()) {
       show();
       raise();
       activateWindow();
     }
   }
+
+  // The last text the window shows, when the user stopped the run: how many lines were kept.
+  void ShowCancelled(std::int64_t kept) {
+    label_->setText(
+        QStringLiteral("已取消，保留 %1 行").arg(QLocale().toString(static_cast<qlonglong>(kept))));
+  }
+
+  static constexpr std::chrono::milliseconds kChangeInterval{250};
 
   QPushButton* CancelButton() const { return cancel_; }
 
@@ -137,11 +169,22 @@ class TProgressWindow : public QWidget {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr int kBarSteps = 1000;
+  std::optional<Clock::time_point> lastChange_;
   QLabel* label_;
   QProgressBar* bar_;
   QPushButton* cancel_;
 };
+
+namespace {
+
+QAccessibleInterface* ProgressWindowFactory(const QString&, QObject* object) {
+  auto* window = dynamic_cast<TProgressWindow*>(object);
+  return window ? new ProgressWindowAccessible(window) : nullptr;
+}
+
+}  // namespace
 
 LongRun::LongRun() : began_(Clock::now()) {
   if (Application) inputHold_.emplace(*Application);
@@ -178,6 +221,8 @@ bool LongRun::Update(std::int64_t done, std::int64_t total) {
   // window's own input and the session's end request are taken here.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastEvents_ = Clock::now();
+  // The run stops after the lines made so far: the window says so before it goes.
+  if (cancelRequested_ && window_ && ProgressShown()) window_->ShowCancelled(done);
   return cancelRequested_;
 }
 

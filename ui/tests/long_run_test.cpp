@@ -2,13 +2,17 @@
 // input blocked while it runs, a close request that ends it, the output list's capacity reached by
 // pasting, and the runs handed to the output list giving the lines the step-by-step algorithm
 // gives.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +148,21 @@ class PaintCounter : public QObject {
   }
 };
 
+// Calls `hidden` as the watched window hides, before it goes.
+class HideWatch : public QObject {
+ public:
+  explicit HideWatch(std::function<void()> hidden) : hidden_(std::move(hidden)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) hidden_();
+    return false;
+  }
+
+ private:
+  std::function<void()> hidden_;
+};
+
 }  // namespace
 
 class LongRunTest : public QObject {
@@ -211,6 +230,98 @@ class LongRunTest : public QObject {
     const std::uint64_t compared = std::min(lines, kCompared);
     const std::string expected = StepByStepResult(typed, QString::number(compared));
     QVERIFY(store.Text(0, expected.size()) == expected);
+  }
+
+  // A screen reader announces the progress window as a dialog with its title and its text, reads
+  // its bar by name and value, is told of a change at most every few hundred milliseconds, hears
+  // how many lines a cancel kept, and finds the focus back where it was.
+  void theProgressWindowIsADialogAScreenReaderReads() {
+    EnterLongSeries();
+    // A keyboard user's "輸出": the button focused, then Space.
+    Form1->activateWindow();
+    Form1->Button4->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name, barName, focusedWindow;
+    double barValue = -1;
+    QStringList texts;        // the window's texts in turn
+    QList<qint64> changedAt;  // when each showed, in ms after the window
+    QElapsedTimer shown;
+    qint64 shownFor = 0;
+    QWidget* window = nullptr;
+    const auto seeText = [&](QWidget* progressWindow) {
+      const QString text = progressWindow->findChild<QLabel*>("progressText")->text();
+      if (texts.isEmpty() || texts.back() != text) {
+        texts << text;
+        changedAt << shown.elapsed();
+      }
+    };
+    // The text the window shows last, as it goes.
+    HideWatch hidden([&] { seeText(window); });
+    QTimer poll;
+    poll.setInterval(0);
+    poll.callOnTimeout([&] {
+      QWidget* progressWindow = ProgressWindow();
+      if (!progressWindow) return;
+      if (!window) {
+        window = progressWindow;
+        window->installEventFilter(&hidden);
+        shown.start();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(progressWindow);
+        role = accessible->role();
+        name = accessible->text(QAccessible::Name);
+        auto* bar = progressWindow->findChild<QProgressBar*>();
+        QAccessibleInterface* barAccessible = QAccessible::queryAccessibleInterface(bar);
+        barName = barAccessible->text(QAccessible::Name);
+        barValue = barAccessible->valueInterface()->currentValue().toDouble();
+      }
+      seeText(progressWindow);
+      // Once the count has changed twice the user stops it.
+      if (texts.size() >= 3 && !shownFor) {
+        shownFor = shown.elapsed();
+        // The window took the focus, so that its cancel button is announced.
+        if (QApplication::focusWidget()) {
+          focusedWindow = QApplication::focusWidget()->window()->objectName();
+        }
+        CancelButton(progressWindow)->click();
+      }
+    });
+    // On one core, as a small machine runs it: long enough for the count to change a few times.
+    cpu_set_t cores;
+    QCOMPARE(sched_getaffinity(0, sizeof cores, &cores), 0);
+    cpu_set_t oneCore;
+    CPU_ZERO(&oneCore);
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+      if (CPU_ISSET(core, &cores)) {
+        CPU_SET(core, &oneCore);
+        break;
+      }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof oneCore, &oneCore), 0);
+    poll.start();
+    QTest::keyClick(Form1->Button4, Qt::Key_Space);
+    poll.stop();
+    QCOMPARE(sched_setaffinity(0, sizeof cores, &cores), 0);
+    QVERIFY(window);
+    QCOMPARE(role, QAccessible::Dialog);
+    QCOMPARE(name, QString("輸出中"));
+    QCOMPARE(focusedWindow, QString("progressWindow"));
+    QCOMPARE(barName, QString("輸出進度"));
+    QVERIFY(barValue >= 0 && barValue <= 1000);
+    QVERIFY2(texts.size() == 4, qPrintable(texts.join(" | ")));
+    QVERIFY(texts.front().startsWith("已輸出 "));
+    // The count changes at most every 250 ms (the poll sees a change a little late, never early).
+    for (qsizetype change = 1; change + 1 < texts.size(); ++change) {
+      QVERIFY2(
+          changedAt[change] - changedAt[change - 1] >= 240,
+          qPrintable(QString("%1 ms, then %2").arg(changedAt[change - 1]).arg(changedAt[change])));
+    }
+    const std::uint64_t kept = Form1->Memo1->Store().LineCount() - 1;
+    QCOMPARE(texts.back(),
+             "已取消，保留 " + QLocale().toString(static_cast<qulonglong>(kept)) + " 行");
+    QVERIFY(!ProgressWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), Form1->Button4);
+    QVERIFY(boxes_->empty());
   }
 
   void theProgressWindowCancels_data() {
