@@ -166,6 +166,13 @@ bool ReplaceLabel(QMessageBox& messageBox, QWidget* view) {
   grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
   label->hide();
   grid->addWidget(view, row, column, rowSpan, columnSpan);
+  // Assistive technology may have asked for the view while it was made, before it was the
+  // message's: it is then given the label it stands for from now on.
+  if (QAccessible::isActive()) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view)) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+  }
   return true;
 }
 
