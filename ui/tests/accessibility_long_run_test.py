@@ -89,8 +89,7 @@ def run(seriesgen):
     type_into(fields[OPERATOR_NAME], "*")
     output = wait_for('the button "輸出"', lambda: named(application, "輸出"))
 
-    # A step that is no number: the error box's message is a showing label of the alert, and its
-    # description. The button is pressed as a user presses it: the box holds its handler.
+    # A step that is no number: the error box's message is a showing label of the alert. The button is pressed as a user presses it: the box holds its handler.
     type_into(fields[STEP_NAME], "x")
     mouse_press(output)
     alert = wait_for("the error box", lambda: top_level(application, pyatspi.ROLE_ALERT))
@@ -98,8 +97,10 @@ def run(seriesgen):
               if a.getRole() == pyatspi.ROLE_LABEL and showing(a)]
     print(f"the error box: {alert.name!r}, showing labels {labels}, "
           f"description {alert.description!r}", flush=True)
-    check(CONVERSION_MESSAGE in labels, f"the message among the box's showing labels {labels}")
-    check(alert.description == CONVERSION_MESSAGE, "the message as the box's description")
+    check(labels.count(CONVERSION_MESSAGE) == 1,
+          f"the message once among the box's showing labels {labels}")
+    # A screen reader speaks the description after the labels: it would say the message twice.
+    check(alert.description == "", f"no description repeating it, not {alert.description!r}")
     ok = wait_for("the box's OK button", lambda: next(
         (a for a in descendants(alert) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON), None))
     mouse_press(ok)

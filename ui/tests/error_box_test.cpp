@@ -112,8 +112,9 @@ class ErrorBoxTest : public QObject {
                                                        .arg(boxFrame.y())));
   }
 
-  // A screen reader reads an alert's showing labels: the message is one of them, whole, however
-  // it is shown; and the box's description, as the toolkit's own box gives it.
+  // A screen reader reads an alert's showing labels and its description: the message is one of
+  // the labels, whole, however it is shown, and is read once (the description does not repeat
+  // it).
   void theMessageIsSpoken_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("scrolls");
@@ -141,8 +142,8 @@ class ErrorBoxTest : public QObject {
       }
     }));
     QCOMPARE(scrollRange > 0, scrolls);
-    QVERIFY2(labels.contains(message), qPrintable(labels.join(" | ").left(200)));
-    QCOMPARE(description, message);
+    QVERIFY2(labels.count(message) == 1, qPrintable(labels.join(" | ").left(200)));
+    QCOMPARE(description, QString());
   }
 
   // The title bar holds the caption beside the window's icon and up to three buttons, each about

@@ -278,8 +278,6 @@ void MessageBoxPresenter::Present(const ErrorBox& box) {
   }();
   Q_UNUSED(messageSpoken);
   ErrorMessageBox messageBox(box.icon, box.caption, QString(), box.buttons);
-  // Told with the alert, as the toolkit's own box tells its text, however the text is shown.
-  messageBox.setAccessibleDescription(box.text.left(kLongestSpokenText));
   // A failure quotes what the user typed: never let it be read as markup.
   messageBox.setTextFormat(Qt::PlainText);
   if (box.text.size() <= kLongText) {
