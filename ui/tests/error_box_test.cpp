@@ -62,6 +62,11 @@ QStringList ShowingLabels(QAccessibleInterface* accessible) {
   QStringList labels;
   if (!accessible || accessible->state().invisible) return labels;
   if (accessible->role() == QAccessible::StaticText && !accessible->rect().isEmpty()) {
+    // A label with a text interface (as flat review reads it) is read by it too.
+    QAccessibleTextInterface* text = accessible->textInterface();
+    if (text && text->text(0, -1) != accessible->text(QAccessible::Name)) {
+      labels << "text " + text->text(0, -1);
+    }
     labels << accessible->text(QAccessible::Name);
   }
   for (int child = 0; child < accessible->childCount(); ++child) {

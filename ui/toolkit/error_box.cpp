@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -115,15 +116,44 @@ class WrappedText : public QTextEdit {
 constexpr qsizetype kLongestSpokenText = 1 << 20;
 
 // The message's view, to assistive technology, is the label it stands for: a screen reader
-// reads the showing labels of an alert, and would pass over a text box.
-class MessageTextAccessible : public QAccessibleWidget {
+// reads the showing labels of an alert, and would pass over a text box. Its text is read as a
+// label's is, whole or by characters, words and lines, and nothing of it is selected.
+class MessageTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   MessageTextAccessible(QWidget* view, QString text)
       : QAccessibleWidget(view, QAccessible::StaticText), text_(std::move(text)) {}
 
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
   QString text(QAccessible::Text type) const override {
     if (type == QAccessible::Name) return text_;
     return QAccessibleWidget::text(type);
+  }
+
+  void selection(int, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    if (endOffset < 0) endOffset = characterCount();
+    return text_.mid(startOffset, std::max(0, endOffset - startOffset));
+  }
+  int characterCount() const override { return static_cast<int>(text_.size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
   }
 
  private:
