@@ -198,6 +198,7 @@ def run(seriesgen, reader):
     count = wait_for("the count field by its name", lambda: named(application, COUNT_NAME))
     type_into(count, str(LINE_COUNT))
     press(application, "確定")
+    reader.settle()
     mark = len(reader.spoken())
     mouse_press(output)
     window = wait_for("the progress window",
