@@ -1,6 +1,7 @@
 // The error box as it stands on the screen: as high as its text where the screen holds it, wide
 // enough for its caption, and captioned with nothing when the title is empty. Run offscreen and
 // on the test X server, where the window manager lays out the title bar.
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -56,6 +57,24 @@ bool InspectShownBox(const ErrorBox& shown, const std::function<void(QMessageBox
   return inspected;
 }
 
+// The names of the labels assistive technology finds showing in `accessible` and below it.
+QStringList ShowingLabels(QAccessibleInterface* accessible) {
+  QStringList labels;
+  if (!accessible || accessible->state().invisible) return labels;
+  if (accessible->role() == QAccessible::StaticText && !accessible->rect().isEmpty()) {
+    // A label with a text interface (as flat review reads it) is read by it too.
+    QAccessibleTextInterface* text = accessible->textInterface();
+    if (text && text->text(0, -1) != accessible->text(QAccessible::Name)) {
+      labels << "text " + text->text(0, -1);
+    }
+    labels << accessible->text(QAccessible::Name);
+  }
+  for (int child = 0; child < accessible->childCount(); ++child) {
+    labels << ShowingLabels(accessible->child(child));
+  }
+  return labels;
+}
+
 }  // namespace
 
 class ErrorBoxTest : public QObject {
@@ -96,6 +115,40 @@ class ErrorBoxTest : public QObject {
                                                        .arg(boxFrame.height())
                                                        .arg(boxFrame.x())
                                                        .arg(boxFrame.y())));
+  }
+
+  // A screen reader reads an alert's showing labels and its description: the message is one of
+  // the labels, whole, however it is shown, and is read once (the description does not repeat
+  // it).
+  void theMessageIsSpoken_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a conversion") << "'x' is not a valid integer value." << false;
+    QTest::newRow("a division") << "Division by zero." << false;
+    QTest::newRow("Chinese") << "設定輸出倍數。" << false;
+    QTest::newRow("a 1000-character word quoted")
+        << "'" + QString(1000, QLatin1Char('w')) + "' is not a valid integer value." << false;
+    QTest::newRow("5000 lines, scrolled") << QString("ab\n").repeated(5000) + "end." << true;
+    QTest::newRow("a scrolled megabyte") << QString((1 << 20) - 1, QLatin1Char('z')) + "." << true;
+  }
+
+  void theMessageIsSpoken() {
+    QFETCH(QString, message);
+    QFETCH(bool, scrolls);
+    QStringList labels;
+    QString description;
+    int scrollRange = -1;
+    QVERIFY(InspectShownBox({QStringLiteral("seriesgen"), message}, [&](QMessageBox* box) {
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+      labels = ShowingLabels(accessible);
+      description = accessible ? accessible->text(QAccessible::Description) : QString();
+      if (auto* view = box->findChild<QAbstractScrollArea*>("errorText")) {
+        scrollRange = view->verticalScrollBar()->maximum();
+      }
+    }));
+    QCOMPARE(scrollRange > 0, scrolls);
+    QVERIFY2(labels.count(message) == 1, qPrintable(labels.join(" | ").left(200)));
+    QCOMPARE(description, QString());
   }
 
   // The title bar holds the caption beside the window's icon and up to three buttons, each about

@@ -1,5 +1,7 @@
 #include "ui/toolkit/error_box.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,8 +12,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "ui/platform/window_manager_hints.h"
 
@@ -106,6 +111,80 @@ class WrappedText : public QTextEdit {
   }
 };
 
+// The most of the message assistive technology is given at once, in UTF-16 units: 3 MiB as the
+// bus's UTF-8, far within the most a D-Bus message holds.
+constexpr qsizetype kLongestSpokenText = 1 << 20;
+
+// The message's view, to assistive technology, is the label it stands for: a screen reader
+// reads the showing labels of an alert, and would pass over a text box. Its text is read as a
+// label's is, whole or by characters, words and lines, and nothing of it is selected.
+class MessageTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  MessageTextAccessible(QWidget* view, QString text)
+      : QAccessibleWidget(view, QAccessible::StaticText), text_(std::move(text)) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Name) return text_;
+    return QAccessibleWidget::text(type);
+  }
+
+  void selection(int, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    if (endOffset < 0) endOffset = characterCount();
+    return text_.mid(startOffset, std::max(0, endOffset - startOffset));
+  }
+  int characterCount() const override { return static_cast<int>(text_.size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+  }
+
+ private:
+  QString text_;
+};
+
+// The name both views of the message go by.
+constexpr char kMessageView[] = "errorText";
+
+QString MessageOf(QObject* view) {
+  QString text;
+  if (auto* wrapped = qobject_cast<QTextEdit*>(view)) text = wrapped->toPlainText();
+  if (auto* scrolled = qobject_cast<QPlainTextEdit*>(view)) text = scrolled->toPlainText();
+  return text.left(kLongestSpokenText);
+}
+
+QAccessibleInterface* MessageTextFactory(const QString&, QObject* object) {
+  auto* view = qobject_cast<QWidget*>(object);
+  if (!view || view->objectName() != QLatin1String(kMessageView) ||
+      !qobject_cast<QMessageBox*>(view->parentWidget())) {
+    return nullptr;
+  }
+  // A query of the toolkit's: without the memory for the text, the toolkit's own interface
+  // stands in.
+  try {
+    return new MessageTextAccessible(view, MessageOf(view));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 // Puts `view` in the place of the box's label. Where the box has no grid or no label the view has
 // no place, and the label shows the text after all.
 bool ReplaceLabel(QMessageBox& messageBox, QWidget* view) {
@@ -117,6 +196,13 @@ bool ReplaceLabel(QMessageBox& messageBox, QWidget* view) {
   grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
   label->hide();
   grid->addWidget(view, row, column, rowSpan, columnSpan);
+  // Assistive technology may have asked for the view while it was made, before it was the
+  // message's: it is then given the label it stands for from now on.
+  if (QAccessible::isActive()) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view)) {
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+  }
   return true;
 }
 
@@ -216,6 +302,11 @@ QString ErrorBoxText(const QString& message) {
 }
 
 void MessageBoxPresenter::Present(const ErrorBox& box) {
+  static const bool messageSpoken = [] {
+    QAccessible::installFactory(MessageTextFactory);
+    return true;
+  }();
+  Q_UNUSED(messageSpoken);
   ErrorMessageBox messageBox(box.icon, box.caption, QString(), box.buttons);
   // A failure quotes what the user typed: never let it be read as markup.
   messageBox.setTextFormat(Qt::PlainText);

@@ -8,8 +8,10 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -200,8 +202,11 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
     *end = rowEnd == lineEnd ? lineStop : ToOffset(rowEnd);
     return;
   }
-  const int from = std::max(lineBegin, offset - kNeighbourhood);
-  const int to = std::min(lineStop, offset + kNeighbourhood);
+  // In 64 bits: near the end of a window of INT_MAX offsets, offset + kNeighbourhood is past int.
+  const int from =
+      static_cast<int>(std::max<std::int64_t>(lineBegin, std::int64_t{offset} - kNeighbourhood));
+  const int to =
+      static_cast<int>(std::min<std::int64_t>(lineStop, std::int64_t{offset} + kNeighbourhood));
   const QString around = ToQString(store.Text(ToByte(from), ToByte(to)));
   const QTextBoundaryFinder::BoundaryType kind =
       type == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
@@ -216,8 +221,9 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
   finder.setPosition(local);
   qsizetype unitEnd = finder.toNextBoundary();
   if (unitEnd < 0) unitEnd = around.size();
-  *start = from + unitStart;
-  *end = from + static_cast<int>(unitEnd);
+  // The text read may end a unit past `to` where a window edge splits a surrogate pair.
+  *start = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{from} + unitStart, 0, count));
+  *end = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{from} + unitEnd, *start, count));
 }
 
 QString MemoAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -300,6 +306,25 @@ void MemoAccessible::insertText(int offset, const QString& text) {
   replaceText(offset, offset, text);
 }
 
+namespace {
+
+// The memo whose caret is held still while an assistive technology's edit is made.
+const TMemo* caretHeldFor = nullptr;
+
+// Moves the user's anchor and caret as the toolkit's edit boxes move their cursors when text is
+// replaced elsewhere: [from, from + removed) goes out (a position in it goes to its start, one
+// after it shifts back), then `inserted` units come in at `from`, pushing on every position at
+// or after it.
+void Follow(std::uint64_t& anchor, std::uint64_t& caret, std::uint64_t from, std::uint64_t removed,
+            std::uint64_t inserted) {
+  for (std::uint64_t* position : {&anchor, &caret}) {
+    if (*position > from) *position = *position < from + removed ? from : *position - removed;
+    if (*position >= from) *position += inserted;
+  }
+}
+
+}  // namespace
+
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
   // While series output runs nothing may change the windows' contents.
   if (Memo()->Guard().InputHeld()) return;
@@ -307,9 +332,27 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& 
   // more than an answer holds, so a longer removal would lose the rest. It is not made.
   if (std::abs(static_cast<long long>(endOffset) - startOffset) > kLongestAnswer) return;
   Memo()->Guard().HandleEvent([&] {
+    TMemo& memo = *Memo();
+    const output_list::TextStore& store = memo.Store();
     const std::uint64_t begin = ToByte(std::min(startOffset, endOffset));
     const std::uint64_t end = ToByte(std::max(startOffset, endOffset));
-    Memo()->ReplaceRange(begin, end, AsMemoText(text));
+    const std::string inserted = AsMemoText(text);
+    // The user's caret and selection stay on the text they were on, as in the toolkit's edit
+    // boxes, counted in UTF-16 units since the edit changes the bytes' offsets.
+    const std::uint64_t from = store.Utf16Before(begin);
+    const std::uint64_t removed = store.Utf16Before(end) - from;
+    std::uint64_t anchor = store.Utf16Before(memo.AnchorOffset());
+    std::uint64_t caret = store.Utf16Before(memo.CaretOffset());
+    {
+      const TMemo* const held = std::exchange(caretHeldFor, &memo);
+      struct Release {
+        const TMemo* held;
+        ~Release() { caretHeldFor = held; }
+      } release{held};
+      memo.ReplaceRange(begin, end, inserted);
+    }
+    Follow(anchor, caret, from, removed, store.Utf16Before(begin + inserted.size()) - from);
+    memo.SetSelection(store.OffsetAtUtf16(anchor), store.OffsetAtUtf16(caret));
   });
 }
 
@@ -407,15 +450,26 @@ void AttachEvents(TMemo* memo) {
       AnnounceChange(memo, insertion, QStringLiteral("insert"), beginning);
     }
   };
+  // The selection last told, as anchor and caret; none as nothing selected.
+  auto toldSelection =
+      std::make_shared<std::optional<std::pair<std::uint64_t, std::uint64_t>>>(std::nullopt);
   auto previousCaretMoved = memo->OnCaretMoved;
-  memo->OnCaretMoved = [memo, previousCaretMoved] {
+  memo->OnCaretMoved = [memo, previousCaretMoved, toldSelection] {
     if (previousCaretMoved) previousCaretMoved();
+    // Within an assistive technology's edit the caret is told once, where the edit leaves it.
+    if (caretHeldFor == memo) return;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> selected;
+    if (memo->HasSelection()) selected.emplace(memo->AnchorOffset(), memo->CaretOffset());
+    const bool selectionChanged = selected != *toldSelection;
+    *toldSelection = selected;
     if (!Announcing()) return;
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo);
     QAccessibleTextInterface* textInterface = accessible ? accessible->textInterface() : nullptr;
     if (!textInterface) return;
     QAccessibleTextCursorEvent cursor(memo, textInterface->cursorPosition());
     Announce(&cursor);
+    // As the toolkit's edit boxes: a caret moving with nothing selected changes no selection.
+    if (!selectionChanged) return;
     int start = 0;
     int end = 0;
     textInterface->selection(0, &start, &end);

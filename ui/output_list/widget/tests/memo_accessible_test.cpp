@@ -2,6 +2,7 @@
 // lines at offsets, caret and selection, edits as the user's own, the events that announce
 // changes, and the text of a run of 2147483647 lines read without making it.
 #include <QAccessible>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -40,6 +41,38 @@ int LineStartBefore(const QString& text, int offset) {
   return offset <= 0 ? 0 : static_cast<int>(text.lastIndexOf('\n', offset - 1)) + 1;
 }
 
+// An assistive technology's edit: [start, end) replaced by `inserted`.
+void EditAsAssistiveTechnology(QAccessibleEditableTextInterface* editable, int start, int end,
+                               const QString& inserted) {
+  if (start == end) {
+    editable->insertText(start, inserted);
+  } else if (inserted.isEmpty()) {
+    editable->deleteText(start, end);
+  } else {
+    editable->replaceText(start, end, inserted);
+  }
+}
+
+struct Selected {
+  QString text;
+  int anchor;
+  int caret;
+};
+
+// What the toolkit's plain editor holds after the same edit, its anchor and caret set before.
+Selected PlainEditorAfter(const QString& before, int anchor, int caret, int start, int end,
+                          const QString& inserted) {
+  QPlainTextEdit plain;
+  plain.setPlainText(before);
+  QTextCursor cursor = plain.textCursor();
+  cursor.setPosition(anchor);
+  cursor.setPosition(caret, QTextCursor::KeepAnchor);
+  plain.setTextCursor(cursor);
+  EditAsAssistiveTechnology(QAccessible::queryAccessibleInterface(&plain)->editableTextInterface(),
+                            start, end, inserted);
+  return {plain.toPlainText(), plain.textCursor().anchor(), plain.textCursor().position()};
+}
+
 struct Recorded {
   QAccessible::Event type;
   int position;
@@ -68,6 +101,15 @@ void RecordEvent(QAccessibleEvent* event) {
   recorded->push_back(entry);
 }
 
+// The selection events the memo sends, by the object they come from.
+std::vector<const QObject*>* selectionEvents = nullptr;
+
+void RecordSelectionEvent(QAccessibleEvent* event) {
+  if (selectionEvents && event->type() == QAccessible::TextSelectionChanged) {
+    selectionEvents->push_back(event->object());
+  }
+}
+
 const Recorded* LastOf(const std::vector<Recorded>& events, QAccessible::Event type) {
   for (auto event = events.rbegin(); event != events.rend(); ++event) {
     if (event->type == type) return &*event;
@@ -92,6 +134,21 @@ class MemoAccessibleTest : public QObject {
     QTest::newRow("words and sentences") << QString("One two. Three four!\nfive six");
     QTest::newRow("Chinese") << QString("輸出 記憶\n設定輸出倍數\n");
     QTest::newRow("a surrogate pair") << QString("a\U0001F600b\nc");
+  }
+
+  // The worked example with a count of 2147483647: more than INT_MAX UTF-16 units.
+  void OutputARunOf2147483647Lines() {
+    QTest::keyClicks(Form1->Edit1, "ITEM");
+    QTest::keyClicks(Form1->Edit2, "5");
+    QTest::keyClicks(Form1->Edit3, "-A");
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+    Form1->Edit20->setText("+");
+    Form1->Edit21->setText("3");
+    Form2->Edit1->setText("2147483647");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(boxes_->empty());
+    QVERIFY(Form1->Memo1->Store().Counts().utf16 > quint64(INT_MAX));
   }
 
  private slots:
@@ -351,22 +408,67 @@ class MemoAccessibleTest : public QObject {
     QFETCH(int, end);
     QFETCH(QString, inserted);
     SetMemoText(before);
-    QAccessibleEditableTextInterface* editable = Accessible()->editableTextInterface();
-    if (start == end) {
-      editable->insertText(start, inserted);
-    } else if (inserted.isEmpty()) {
-      editable->deleteText(start, end);
-    } else {
-      editable->replaceText(start, end, inserted);
-    }
+    EditAsAssistiveTechnology(Accessible()->editableTextInterface(), start, end, inserted);
     QString expected = before;
     QString normal = inserted;
     normal.replace("\r\n", "\n");
     expected.replace(start, end - start, normal);
     QCOMPARE(Form1->Memo1->toPlainText(), expected);
-    QCOMPARE(Text()->cursorPosition(), start + static_cast<int>(normal.size()));
+    QCOMPARE(PlainEditorAfter(before, static_cast<int>(before.size()),
+                              static_cast<int>(before.size()), start, end, inserted)
+                 .text,
+             expected);
     Form1->Memo1->Undo();
     QCOMPARE(Form1->Memo1->toPlainText(), before);
+  }
+
+  // The user's caret and selection stay on their text through an assistive technology's edit
+  // elsewhere (an insertion, a deletion, a paste, which the bridge makes an insertion), moved as
+  // the toolkit's plain editor moves its own.
+  void editsLeaveTheCaretAsThePlainEditorDoes_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("inserted");
+    const QString text = "ITEM8-A\nITEM11-A\n";
+    QTest::newRow("insert before the caret") << text << 12 << 12 << 3 << 3 << "XY";
+    QTest::newRow("insert after the caret") << text << 2 << 2 << 9 << 9 << "XY";
+    QTest::newRow("insert at the caret") << text << 5 << 5 << 5 << 5 << "XY";
+    QTest::newRow("insert at a selection's start") << text << 5 << 9 << 5 << 5 << "XY";
+    QTest::newRow("insert at a selection's end") << text << 5 << 9 << 9 << 9 << "XY";
+    QTest::newRow("insert at a backward selection's end") << text << 9 << 5 << 9 << 9 << "XY";
+    QTest::newRow("insert at a backward selection's start") << text << 9 << 5 << 5 << 5 << "XY";
+    QTest::newRow("insert inside a selection") << text << 2 << 12 << 6 << 6 << "輸出";
+    QTest::newRow("delete before the caret") << text << 14 << 14 << 1 << 4 << QString();
+    QTest::newRow("delete around the caret") << text << 6 << 6 << 3 << 10 << QString();
+    QTest::newRow("delete ending at the caret") << text << 10 << 10 << 3 << 10 << QString();
+    QTest::newRow("delete across a selection's start") << text << 5 << 12 << 2 << 8 << QString();
+    QTest::newRow("delete across a selection's end") << text << 12 << 5 << 9 << 15 << QString();
+    QTest::newRow("delete a selection whole") << text << 4 << 8 << 2 << 10 << QString();
+    QTest::newRow("replace around the caret") << text << 6 << 6 << 3 << 10 << "輸出記憶";
+    QTest::newRow("replace before a selection") << text << 10 << 14 << 0 << 4 << "Z";
+    QTest::newRow("paste a CR LF break before the caret") << text << 7 << 7 << 1 << 1 << "a\r\nb";
+    QTest::newRow("after a surrogate pair")
+        << QString("a\U0001F600b\nc") << 5 << 5 << 1 << 3 << QString();
+  }
+
+  void editsLeaveTheCaretAsThePlainEditorDoes() {
+    QFETCH(QString, before);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, inserted);
+    const Selected plain = PlainEditorAfter(before, anchor, caret, start, end, inserted);
+    SetMemoText(before);
+    Text()->setSelection(0, anchor, caret);
+    EditAsAssistiveTechnology(Accessible()->editableTextInterface(), start, end, inserted);
+    QCOMPARE(Form1->Memo1->toPlainText(), plain.text);
+    QCOMPARE(Form1->Memo1->AnchorOffset(), ByteOffset(plain.text, plain.anchor));
+    QCOMPARE(Form1->Memo1->CaretOffset(), ByteOffset(plain.text, plain.caret));
+    QCOMPARE(Text()->cursorPosition(), plain.caret);
   }
 
   void changesAreAnnounced() {
@@ -408,6 +510,67 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(insertion->position, countBefore);
     QCOMPARE(insertion->text, QString("ITEM11-A\n"));
     QCOMPARE(LastOf(events, QAccessible::TextCaretMoved)->position, Text()->characterCount());
+  }
+
+  // The keys of a user beside a plain editor: a selection event where the selection changes
+  // (made, grown, dropped), none where only the caret moves.
+  void selectionEventsAsThePlainEditorSends_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("Right") << int(Qt::Key_Right) << false << 0;
+    QTest::newRow("Down") << int(Qt::Key_Down) << false << 0;
+    QTest::newRow("Shift+Right") << int(Qt::Key_Right) << true << 1;
+    QTest::newRow("Shift+Left back to nothing") << int(Qt::Key_Left) << true << 1;
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << true << 1;
+    QTest::newRow("Left, dropping the selection") << int(Qt::Key_Left) << false << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << false << 0;
+  }
+
+  void selectionEventsAsThePlainEditorSends() {
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(int, sent);
+    const QString text = "ITEM8-A\nITEM11-A\n";
+    SetMemoText(text);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    plain.show();
+    QVERIFY(Accessible());
+    QVERIFY(QAccessible::queryAccessibleInterface(&plain));
+    // The plain editor sends its selection event with its selectionChanged signal.
+    std::vector<const QObject*> events;
+    selectionEvents = &events;
+    SetMemoEventSink(RecordSelectionEvent);
+    int plainSent = 0;
+    QObject::connect(&plain, &QPlainTextEdit::selectionChanged, [&] { ++plainSent; });
+    // From the start of the second line, with the key's own selection made by a first press where
+    // the row grows or drops one.
+    const bool dropping = !shift && sent == 1;
+    for (QWidget* editor : {static_cast<QWidget*>(Form1->Memo1), static_cast<QWidget*>(&plain)}) {
+      if (editor == Form1->Memo1) {
+        Form1->Memo1->SetSelection(ByteOffset(text, 8), ByteOffset(text, 8));
+      } else {
+        QTextCursor cursor = plain.textCursor();
+        cursor.setPosition(8);
+        plain.setTextCursor(cursor);
+      }
+      if (dropping || QTest::currentDataTag() == QByteArray("Shift+Left back to nothing")) {
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+      }
+    }
+    events.clear();
+    plainSent = 0;
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::keyClick(Form1->Memo1, static_cast<Qt::Key>(key), modifiers);
+    QTest::keyClick(&plain, static_cast<Qt::Key>(key), modifiers);
+    SetMemoEventSink(nullptr);
+    selectionEvents = nullptr;
+    const auto from = [&](const QObject* editor) {
+      return static_cast<int>(std::count(events.begin(), events.end(), editor));
+    };
+    QCOMPARE(from(Form1->Memo1), sent);
+    QCOMPARE(plainSent, sent);
   }
 
   // However long the text or one of its paragraphs, an answer carries at most kLongestAnswer
@@ -566,16 +729,8 @@ class MemoAccessibleTest : public QObject {
   }
 
   void aRunOf2147483647Lines() {
-    QTest::keyClicks(Form1->Edit1, "ITEM");
-    QTest::keyClicks(Form1->Edit2, "5");
-    QTest::keyClicks(Form1->Edit3, "-A");
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
-    Form1->Edit20->setText("+");
-    Form1->Edit21->setText("3");
-    Form2->Edit1->setText("2147483647");
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    QVERIFY(boxes_->empty());
+    OutputARunOf2147483647Lines();
+    if (QTest::currentTestFailed()) return;
     QAccessibleTextInterface* accessible = Text();
 
     // The caret is at the end: the window holds it, and the last line is read before it.
@@ -615,6 +770,89 @@ class MemoAccessibleTest : public QObject {
     QCOMPARE(beginning.size(), MemoAccessible::kLongestAnswer);
     QVERIFY(beginning.startsWith("ITEM8-A\nITEM11-A\n"));
     QCOMPARE(Accessible()->text(QAccessible::Value), beginning);
+  }
+
+  // Characters, words, sentences and lines within the last units of a window of INT_MAX offsets
+  // are those of the text read there, as at its start: no offset arithmetic passes INT_MAX.
+  void theLastUnitsOfA2147483647LineList() {
+    OutputARunOf2147483647Lines();
+    if (QTest::currentTestFailed()) return;
+    QAccessibleTextInterface* accessible = Text();
+    QCOMPARE(accessible->characterCount(), INT_MAX);
+    constexpr int kTail = 8192;
+    const int tailStart = INT_MAX - kTail;
+    const QString tail = accessible->text(tailStart, INT_MAX);
+    QCOMPARE(tail.size(), kTail);
+    const output_list::TextStore& store = Form1->Memo1->Store();
+    const std::uint64_t lastLine = store.LineOf(store.Size()) - 1;
+    QVERIFY(tail.endsWith(
+        QString::fromStdString(store.Line(lastLine - 1) + "\n" + store.Line(lastLine) + "\n")));
+    struct Kind {
+      QAccessible::TextBoundaryType boundary;
+      QTextBoundaryFinder::BoundaryType finder;
+    };
+    // A line of this list fits in a row, so a row is the line with its break.
+    const Kind kinds[] = {{QAccessible::CharBoundary, QTextBoundaryFinder::Grapheme},
+                          {QAccessible::WordBoundary, QTextBoundaryFinder::Word},
+                          {QAccessible::SentenceBoundary, QTextBoundaryFinder::Sentence},
+                          {QAccessible::LineBoundary, QTextBoundaryFinder::Line}};
+    // Every offset of the last 4096 units and a few before them, each within a whole line.
+    for (int offset = INT_MAX - 4096 - 64; offset < INT_MAX; ++offset) {
+      const int inTail = offset - tailStart;
+      const int lineStart = LineStartBefore(tail, inTail);
+      const int lineEnd = static_cast<int>(tail.indexOf('\n', inTail)) + 1;
+      QVERIFY(lineStart > 0 && lineEnd > inTail);
+      const QString line = tail.mid(lineStart, lineEnd - lineStart);
+      for (const Kind& kind : kinds) {
+        int expectedStart = tailStart + lineStart;
+        int expectedEnd = tailStart + lineEnd;
+        if (kind.boundary != QAccessible::LineBoundary) {
+          QTextBoundaryFinder finder(kind.finder, line);
+          finder.setPosition(inTail - lineStart);
+          if (!finder.isAtBoundary()) {
+            expectedStart += static_cast<int>(finder.toPreviousBoundary());
+          } else {
+            expectedStart = offset;
+          }
+          finder.setPosition(inTail - lineStart);
+          expectedEnd = tailStart + lineStart + static_cast<int>(finder.toNextBoundary());
+        }
+        int start = -1;
+        int end = -1;
+        const QString unit = accessible->textAtOffset(offset, kind.boundary, &start, &end);
+        QVERIFY2(start == expectedStart && end == expectedEnd,
+                 qPrintable(QString("boundary %1 at %2: [%3, %4) for [%5, %6)")
+                                .arg(static_cast<int>(kind.boundary))
+                                .arg(offset)
+                                .arg(start)
+                                .arg(end)
+                                .arg(expectedStart)
+                                .arg(expectedEnd)));
+        QCOMPARE(unit, tail.mid(start - tailStart, end - start));
+        QVERIFY(!unit.isEmpty());
+      }
+    }
+    // Ctrl+End, then Left: the caret is before the last break, and the characters before it are
+    // the last line's.
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Form1->Memo1, Qt::Key_Left);
+    const int caret = accessible->cursorPosition();
+    QCOMPARE(caret, INT_MAX - 1);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(accessible->textAtOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString("\n"));
+    QCOMPARE(accessible->textBeforeOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString("A"));
+    QCOMPARE(accessible->textBeforeOffset(caret, QAccessible::WordBoundary, &start, &end),
+             QString("A"));
+    QCOMPARE(accessible->textAfterOffset(caret, QAccessible::CharBoundary, &start, &end),
+             QString());
+    QCOMPARE(accessible->textAtOffset(INT_MAX, QAccessible::CharBoundary, &start, &end), QString());
+    QCOMPARE(start, INT_MAX);
+    QCOMPARE(end, INT_MAX);
+    QVERIFY(boxes_->empty());
   }
 };
 
