@@ -71,11 +71,6 @@ RowIndex ViewLayout::Top() {
   return top_;
 }
 
-void ViewLayout::SetTop(RowIndex top) {
-  top_ = top;
-  Normalize();
-}
-
 int ViewLayout::WholeRowsShown() const {
   return std::max(1, static_cast<int>(std::floor(height_ / RowHeight())));
 }

@@ -54,7 +54,6 @@ class ViewLayout {
   LineLayout& Layout(std::uint64_t line);
 
   RowIndex Top();
-  void SetTop(RowIndex top);
   // The rows at least partly on screen, from the top.
   std::vector<RowIndex> RowsShown();
   // How many rows fit whole on screen; at least one.

@@ -188,6 +188,50 @@ class LineLayoutTest : public QObject {
     QCOMPARE(WrapRows(text, advances, 711), ToolkitRows(text, font, 711));
   }
 
+  void longBlanksAreReadInStretches_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("blanks only") << QString() << QString();
+    QTest::newRow("a word and blanks") << "word" << QString();
+    QTest::newRow("words around blanks") << "alpha beta"
+                                         << "gamma delta";
+    QTest::newRow("long words around blanks")
+        << QString(3000, QLatin1Char('w')) << QString(3000, QLatin1Char('w'));
+  }
+
+  // However long a run of blanks, the line is read in stretches of bounded length, and the run
+  // hangs past its row's end as a short one does, which rows the toolkit's.
+  void longBlanksAreReadInStretches() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    const qreal width = 400.5;
+    const int shortRun = 1000;
+    const QString shortLine = before + QString(shortRun, QLatin1Char(' ')) + after;
+    const Rows shortRows = WrapRows(shortLine, advances, width);
+    QCOMPARE(shortRows, ToolkitRows(shortLine, font, width));
+
+    const int longRun = 300000;
+    StringLines source;
+    source.lines.push_back(before + QString(longRun, QLatin1Char(' ')) + after);
+    LineLayout layout(source, 0, advances, width);
+    Rows expected;
+    for (Column start : shortRows) {
+      expected.push_back(start > before.size() ? start + longRun - shortRun : start);
+    }
+    QCOMPARE(RowStarts(layout), expected);
+    QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
+
+    // An edit among the blanks is wrapped again in stretches too.
+    const int column = static_cast<int>(before.size()) + longRun / 2;
+    source.lines[0].insert(column, QStringLiteral("typed "));
+    layout.Edited(column, 0, 6);
+    source.longestRead = 0;
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
+  }
+
   void edits_data() {
     // The edit's column, from the start of row `atRow` when that is not negative.
     QTest::addColumn<int>("atRow");
@@ -241,7 +285,7 @@ class LineLayoutTest : public QObject {
     layout.RowCount();
     if (readsLittle)
       QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
-    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, width));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
     QCOMPARE(layout.Length(), source.lines[0].size());
   }
 
@@ -254,13 +298,13 @@ class LineLayoutTest : public QObject {
     source.lines.push_back(RandomWords(random, 100000));
     LineLayout layout(source, 0, advances, 300.5);
     QVERIFY(layout.HasRow(3));
-    QVERIFY(layout.RowStartsFound().back() < 1 << 17);
+    QVERIFY(source.columnsRead < 1 << 17);
     source.lines[0].insert(500000, QStringLiteral("inserted words "));
     source.columnsRead = 0;
     layout.Edited(500000, 0, 15);
     QCOMPARE(source.columnsRead, 0);
     layout.RowCount();
-    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, 300.5));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, 300.5));
   }
 
   // A line longer than INT_MAX columns: its length and the rows near its start are had by reading

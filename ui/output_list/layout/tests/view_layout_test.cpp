@@ -96,7 +96,8 @@ class ViewLayoutTest : public QObject {
     QFETCH(int, expectedTopLine);
     QFETCH(int, expectedTopRow);
     Make(std::vector<int>(50, 3));
-    layout_->SetTop({std::uint64_t(topLine), 0});
+    layout_->ScrollRows(3 * topLine);
+    QCOMPARE(layout_->Top(), (RowIndex{std::uint64_t(topLine), 0}));
     layout_->EnsureVisible({std::uint64_t(caretLine), caretColumn});
     QCOMPARE(layout_->Top(), (RowIndex{std::uint64_t(expectedTopLine), expectedTopRow}));
     QVERIFY(!layout_->CaretRect({std::uint64_t(caretLine), caretColumn}).isNull());
