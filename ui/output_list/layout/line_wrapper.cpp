@@ -44,7 +44,9 @@ bool ShapesInContext(char32_t character) {
 
 // The wrapping of one stretch of the line, from the wrapper's point on: the row being filled
 // (its width and doubts so far) and what the stretch's text tells. Positions are in the
-// stretch's text; the wrapper's point and rows are updated as rows are found.
+// stretch's text; the wrapper's point and rows are updated as rows are found. Its steps are
+// defined inline: wrapping a long line spends its time in them, a third more when they are
+// called out of line.
 class LineWrapper::StretchWrap {
  public:
   StretchWrap(LineWrapper& wrapper, const LineStretch& stretch)
@@ -107,7 +109,7 @@ class LineWrapper::StretchWrap {
   std::optional<qreal> shapedNext_;
 };
 
-char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
+inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
   char32_t character = units_[position++];
   if (QChar::isHighSurrogate(character) && position < size_ &&
       QChar::isLowSurrogate(units_[position])) {
@@ -119,7 +121,7 @@ char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
 // The advances of [begin, end) as the toolkit shapes the line: the font kerns a pair by the
 // advance of its first character, so a stretch holds the kerning of its last character against
 // the next one and none against the one before it. Each character is read once.
-qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
+inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
   qreal sum = 0;
   if (begin >= end) return sum;
   qsizetype position = begin;
@@ -140,14 +142,14 @@ qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
   return sum;
 }
 
-qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
+inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
   while (end > begin && IsBlank(units_[end - 1])) --end;
   return end;
 }
 
 // Between two characters below the combining marks (and no carriage return before a line feed)
 // there is always a grapheme boundary; only other text needs the finder.
-bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
+inline bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
   if (units_[position] < 0x300 && units_[position - 1] < 0x300 && units_[position - 1] != u'\r') {
     return true;
   }
@@ -159,7 +161,7 @@ bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
 }
 
 // Where the last grapheme of [begin, end) begins.
-qsizetype LineWrapper::StretchWrap::LastGrapheme(qsizetype begin, qsizetype end) {
+inline qsizetype LineWrapper::StretchWrap::LastGrapheme(qsizetype begin, qsizetype end) {
   qsizetype last = end - 1;
   while (last > begin && (QChar::isLowSurrogate(units_[last]) || !GraphemeBoundary(last))) --last;
   return last;
@@ -167,14 +169,14 @@ qsizetype LineWrapper::StretchWrap::LastGrapheme(qsizetype begin, qsizetype end)
 
 // How far the ink of [begin, end) reaches past its advance: the toolkit asks the glyph of the
 // last grapheme's first character.
-qreal LineWrapper::StretchWrap::LastOverhang(qsizetype begin, qsizetype end) {
+inline qreal LineWrapper::StretchWrap::LastOverhang(qsizetype begin, qsizetype end) {
   qsizetype last = LastGrapheme(begin, end);
   return advances_.Overhang(CharacterAt(last));
 }
 
 // Where this stretch can take a word that goes on past it: before its last blanks, which may
 // hang, at a grapheme boundary.
-qsizetype LineWrapper::StretchWrap::WordLimit(qsizetype begin) {
+inline qsizetype LineWrapper::StretchWrap::WordLimit(qsizetype begin) {
   qsizetype limit = ContentEndOf(begin, trusted_);
   while (limit > begin && !GraphemeBoundary(limit)) --limit;
   return limit;
@@ -182,7 +184,7 @@ qsizetype LineWrapper::StretchWrap::WordLimit(qsizetype begin) {
 
 // Whether blanks run from `contentEnd` over the end of what the stretch tells: no row can begin
 // among them, so the wrapping can go on from there in the next stretch.
-bool LineWrapper::StretchWrap::BlanksRunPast(qsizetype contentEnd) const {
+inline bool LineWrapper::StretchWrap::BlanksRunPast(qsizetype contentEnd) const {
   return contentEnd < trusted_ && trusted_ < size_ && IsBlank(units_[trusted_]);
 }
 
@@ -190,8 +192,8 @@ bool LineWrapper::StretchWrap::BlanksRunPast(qsizetype contentEnd) const {
 // its advance. When the sum of advances `sum` is too near the width to tell (it has `doubtful`
 // characters that the font may join in ways no pair tells, or shape by the script's context), the
 // row is shaped from its start as the toolkit shapes it; `next` is where the row would go on.
-bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int doubtful, qsizetype end,
-                                       qsizetype next) {
+inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int doubtful,
+                                              qsizetype end, qsizetype next) {
   shapedNext_.reset();
   if (std::abs(sum + overhang - width_) > kDoubtfulAdvance * doubtful) {
     return sum + overhang > width_;
@@ -207,7 +209,7 @@ bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int doubtful, 
   return shaped->end + shaped->overhang.value_or(overhang) > width_;
 }
 
-void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) {
+inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) {
   Point& point = wrapper_.point_;
   point.at = base_ + position;
   point.x = rowX_;
@@ -218,7 +220,7 @@ void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) {
 
 // A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
 // one. True when a new row met an old one.
-bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
+inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
   for (qsizetype position = begin; position < end;) {
     qsizetype next = position;
     CharacterAt(next);
@@ -244,7 +246,7 @@ bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
 
 // A word and the blanks after it, [from, to): on the row if it fits, else on a new row, broken
 // at graphemes if it is wider than a row. True when a new row met an old one.
-bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
+inline bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
   const qsizetype contentEnd = ContentEndOf(from, to);
   const int doubtedBefore = doubted_;
   const qreal content = WidthOf(from, contentEnd);
@@ -270,7 +272,8 @@ bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
 
 // Goes on breaking the word wider than a row that the point lies in, up to the next place where
 // a row may begin; `finished` when the stretch ends first (the result then Run's).
-bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished) {
+inline bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& breaks,
+                                                 bool& finished) {
   finished = true;
   const qsizetype to = breaks.NextRowStart(from);
   if (to > trusted_) {
@@ -299,7 +302,8 @@ bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& breaks, b
 }
 
 // Goes on over the blanks that the point lies in, which hang past the row's end.
-bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& breaks, bool& finished) {
+inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& breaks,
+                                                   bool& finished) {
   finished = true;
   const qsizetype to = breaks.NextRowStart(from);
   if (to > trusted_) {
@@ -318,7 +322,7 @@ bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& breaks,
 }
 
 // The word at `from` goes on past what this stretch tells.
-bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
+inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   // If what it tells is already wider than a row, the word breaks at graphemes whatever follows.
   const qsizetype limit = WordLimit(from);
   if (limit > from && WidthOf(from, limit) > width_) {
@@ -342,7 +346,7 @@ bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   return from > firstFrom_;
 }
 
-bool LineWrapper::StretchWrap::Run() {
+inline bool LineWrapper::StretchWrap::Run() {
   qsizetype from = wrapper_.point_.at - base_;
   firstFrom_ = from;
   if (trusted_ <= from) return false;
