@@ -114,4 +114,21 @@ void LineLayout::Edited(Column column, Column removed, Column inserted) {
   wrapper_.Edited(column, removed, inserted);
 }
 
+std::unique_ptr<LineLayout> LineLayout::SplitAt(Column column) {
+  auto rest = std::make_unique<LineLayout>(source_, line_ + 1, advances_, width_);
+  rest->wrapper_.ContinueFrom(wrapper_, column);
+  Edited(column, Length() - column, 0);
+  return rest;
+}
+
+void LineLayout::JoinedWith(const LineLayout* next) {
+  shaped_.clear();
+  wrapper_.Joined(Length(), next ? &next->wrapper_ : nullptr);
+}
+
+void LineLayout::MovedTo(std::uint64_t line) {
+  line_ = line;
+  wrapper_.MovedTo(line);
+}
+
 }  // namespace output_list

@@ -65,6 +65,14 @@ class LineLayout {
   // as a row begins where an old one began (moved by the edit) the old rows from there on are
   // taken over.
   void Edited(Column column, Column removed, Column inserted);
+  // A line break was put in at `column`: this line keeps its rows before it, and the layout of
+  // the next line, given back, takes over those after it as far as they were found.
+  std::unique_ptr<LineLayout> SplitAt(Column column);
+  // The break at this line's end was taken out, joining the next line, laid out by `next` if it
+  // was: the rows of both are kept but those near where they meet.
+  void JoinedWith(const LineLayout* next);
+  // The line is now line `line` of the source, its text as it was.
+  void MovedTo(std::uint64_t line);
 
  private:
   ShapedRow& Shaped(std::int64_t row);

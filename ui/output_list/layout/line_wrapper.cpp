@@ -451,4 +451,27 @@ void LineWrapper::Edited(Column column, Column removed, Column inserted) {
   if (!old.rows.empty()) before_ = std::move(old);
 }
 
+void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
+  Before old;
+  for (const Column start : whole.rows_) {
+    if (start > column) old.rows.push_back(start);
+  }
+  if (old.rows.empty()) return;
+  old.shift = -column;
+  old.meetFrom = kContextColumns;
+  old.point = whole.point_;
+  before_ = std::move(old);
+}
+
+void LineWrapper::Joined(Column column, const LineWrapper* next) {
+  Edited(column, 0, source_.LineLength(line_) - column);
+  if (!next || next->rows_.size() < 2) return;
+  Before old;
+  old.rows.assign(next->rows_.begin() + 1, next->rows_.end());
+  old.shift = column;
+  old.meetFrom = column + kContextColumns;
+  old.point = next->point_;
+  before_ = std::move(old);
+}
+
 }  // namespace output_list

@@ -38,6 +38,15 @@ class LineWrapper {
   // as a row begins where an old one began (moved by the edit) the old rows from there on are
   // taken over.
   void Edited(Column column, Column removed, Column inserted);
+  // This line is now what `whole` held from `column` on (a line break was put in there): once a
+  // row begins where one of `whole` began, its rows from there on are taken over.
+  void ContinueFrom(const LineWrapper& whole, Column column);
+  // This line, `column` long, and the next, wrapped by `next` if it was, became one (the break
+  // between them was taken out): the rows of this line stay but those near its end, and those
+  // of the next are taken over once a row begins where one of them began.
+  void Joined(Column column, const LineWrapper* next);
+  // The line is now line `line` of the source.
+  void MovedTo(std::uint64_t line) { line_ = line; }
 
  private:
   class StretchWrap;
