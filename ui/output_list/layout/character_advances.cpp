@@ -15,6 +15,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       basicPlane_(0x10000, -1.0f),
       asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
       overhangs_(0x10000, -1.0f),
+      pairs_(kPairSlots),
       tab_(QTextOption().tabStopDistance()),
       rowHeight_(std::ceil(metrics_.ascent() + metrics_.descent())) {}
 
@@ -34,12 +35,26 @@ qreal CharacterAdvances::Learn(char32_t character) {
 }
 
 CharacterAdvances::Pair CharacterAdvances::LearnPair(char32_t left, char32_t right) {
-  Pair* ascii =
-      left < kAsciiEnd && right < kAsciiEnd ? &asciiPairs_[left * kAsciiEnd + right] : nullptr;
-  if (left == U'\t' || right == U'\t') return ascii ? *ascii = Pair{} : Pair{};
+  if (left < kAsciiEnd && right < kAsciiEnd) {
+    return asciiPairs_[left * kAsciiEnd + right] = ShapePair(left, right);
+  }
   const quint64 key = (quint64{left} << 32) | right;
-  auto known = pairs_.constFind(key);
-  if (known != pairs_.constEnd()) return *known;
+  // The set of two slots the pair may take; the first holds the one met last.
+  const std::size_t set = (((key * 0x9E3779B97F4A7C15ull) >> 40) & (kPairSlots / 2 - 1)) * 2;
+  PairSlot* const ways = &pairs_[set];
+  if (ways[0].key == key) return ways[0].pair;
+  if (ways[1].key == key) {
+    std::swap(ways[0], ways[1]);
+    return ways[0].pair;
+  }
+  const Pair pair = ShapePair(left, right);
+  ways[1] = ways[0];
+  ways[0] = {key, pair};
+  return pair;
+}
+
+CharacterAdvances::Pair CharacterAdvances::ShapePair(char32_t left, char32_t right) {
+  if (left == U'\t' || right == U'\t') return Pair{};
   const char32_t both[] = {left, right};
   const QString text = QString::fromUcs4(both, 2);
   Pair pair;
@@ -59,8 +74,6 @@ CharacterAdvances::Pair CharacterAdvances::LearnPair(char32_t left, char32_t rig
     pair.joins = glyphsOf(text) !=
                  glyphsOf(QString::fromUcs4(both, 1)) + glyphsOf(QString::fromUcs4(both + 1, 1));
   }
-  if (ascii) return *ascii = pair;
-  pairs_.insert(key, pair);
   return pair;
 }
 

@@ -10,8 +10,10 @@
 namespace output_list {
 
 // The advances of characters in one font, learnt once for each character, and the kerning of
-// each pair of them, learnt once for each pair. Wrapping sums them; the rows themselves are
-// shaped by the toolkit in the same font, kerning included, as its own editors shape them.
+// pairs of them: of every pair of ASCII characters, and of as many other pairs as kPairSlots,
+// the pairs met most recently, so that a line of thousands of distinct characters (Chinese)
+// keeps a bounded memory. Wrapping sums them; the rows themselves are shaped by the toolkit in
+// the same font, kerning included, as its own editors shape them.
 class CharacterAdvances {
  public:
   explicit CharacterAdvances(const QFont& font);
@@ -49,8 +51,16 @@ class CharacterAdvances {
 
  private:
   static constexpr char32_t kAsciiEnd = 0x80;
+  // Pairs of other characters kept, in sets of two: a pair not met since both of its set were
+  // taken by others is shaped again when met.
+  static constexpr std::size_t kPairSlots = std::size_t{1} << 16;
+  struct PairSlot {
+    quint64 key = ~quint64{0};  // no pair of characters
+    Pair pair;
+  };
   qreal Learn(char32_t character);
   Pair LearnPair(char32_t left, char32_t right);
+  Pair ShapePair(char32_t left, char32_t right);
 
   QFont font_;
   QFontMetricsF metrics_;
@@ -58,7 +68,7 @@ class CharacterAdvances {
   std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
   std::vector<float> overhangs_;   // negative: not learnt yet
   QHash<char32_t, qreal> others_;
-  QHash<quint64, Pair> pairs_;
+  std::vector<PairSlot> pairs_;
   qreal tab_;
   qreal rowHeight_;
 };

@@ -372,6 +372,33 @@ class LineLayoutTest : public QObject {
     QCOMPARE(WrapRows(text, advances, width + overhang / 2), rowStarts);
   }
 
+  // The kerning of pairs beyond ASCII is kept for a bounded number of them: a pair whose place
+  // others took is learnt again, the same, and rows wrapped after many pairs are the toolkit's.
+  void pairsMetAgainAfterManyOthers() {
+    const QFont font = DesignedFont();
+    CharacterAdvances fresh(font);
+    const std::vector<std::pair<char32_t, char32_t>> pairs = {
+        {U'\u00c0', U'V'}, {U'T', U'\u00f6'}, {U'\u4e2d', U'\u6587'}, {U'\u00e9', U'\u0301'}};
+    std::vector<CharacterAdvances::Pair> expected;
+    for (const auto& [left, right] : pairs) expected.push_back(fresh.PairOf(left, right));
+
+    CharacterAdvances advances(font);
+    for (const auto& [left, right] : pairs) advances.PairOf(left, right);
+    for (char32_t left = 0x4E00; left < 0x4E00 + 450; ++left) {
+      for (char32_t right = 0x4E00; right < 0x4E00 + 450; ++right) advances.PairOf(left, right);
+    }
+    for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+      const CharacterAdvances::Pair again = advances.PairOf(pairs[pair].first, pairs[pair].second);
+      QCOMPARE(again.kerning, expected[pair].kerning);
+      QCOMPARE(again.joins, expected[pair].joins);
+    }
+    QRandomGenerator random(31);
+    for (int line = 0; line < 20; ++line) {
+      const QString text = RandomMixedWords(random, 60);
+      QCOMPARE(WrapRows(text, advances, 433.7), ToolkitRows(text, font, 433.7));
+    }
+  }
+
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this
   // took minutes.
   void megabyteWordBreaksAnywhere() {
