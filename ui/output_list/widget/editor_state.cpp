@@ -178,11 +178,11 @@ void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
   const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
   // A line break alone put in or taken out (Enter, its undo and redo) keeps the rows of both
   // parts.
-  if (removed.bytes == 0 && inserted.bytes == 1 && inserted.breaks == 1) {
+  if (removed.utf16 == 0 && inserted.utf16 == 1 && inserted.breaks == 1) {
     layout.Split(line, ShownColumn(line, static_cast<Column>(column)));
     return;
   }
-  if (removed.bytes == 1 && removed.breaks == 1 && inserted.bytes == 0) {
+  if (removed.utf16 == 1 && removed.breaks == 1 && inserted.utf16 == 0) {
     layout.Joined(line);
     return;
   }

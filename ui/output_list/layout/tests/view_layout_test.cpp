@@ -199,6 +199,49 @@ class ViewLayoutTest : public QObject {
     QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
   }
 
+  // Line breaks put in and taken out at random over lines wrapped only as far as asked: the rows
+  // found are always those of each line's text.
+  void lineBreaksAtRandom() {
+    Make({0});
+    source_.lines = {Words(3000), Words(40000).mid(7), Rows(3), Words(9000).mid(3)};
+    layout_->InvalidateAll();
+    const qreal width = layout_->Width();
+    output_list::CharacterAdvances advances(DesignedFont());
+    QRandomGenerator random(77);
+    // The first `rows` rows of `line` (fewer if it has fewer) against the line wrapped afresh.
+    const auto check = [&](std::uint64_t line, std::int64_t rows) {
+      output_list::LineLayout& layout = layout_->Layout(line);
+      const std::vector<output_list::Column> expected =
+          WrapRows(source_.lines[line], advances, width);
+      for (std::int64_t row = 0; row < rows && layout.HasRow(row); ++row) {
+        QCOMPARE(layout.RowStart(row), expected.at(static_cast<std::size_t>(row)));
+      }
+      QCOMPARE(layout.HasRow(rows), static_cast<std::size_t>(rows) < expected.size());
+    };
+    for (int step = 0; step < 300; ++step) {
+      const auto line = static_cast<std::uint64_t>(random.bounded(int(source_.lines.size())));
+      layout_->Layout(line).HasRow(random.bounded(40));
+      if (random.bounded(2) == 0 || line + 1 >= source_.lines.size()) {
+        const int column = random.bounded(int(source_.lines[line].size()) + 1);
+        source_.lines.insert(source_.lines.begin() + std::ptrdiff_t(line) + 1,
+                             source_.lines[line].mid(column));
+        source_.lines[line].truncate(column);
+        layout_->Split(line, column);
+        check(line, random.bounded(40));
+        check(line + 1, random.bounded(40));
+      } else {
+        source_.lines[line] += source_.lines[line + 1];
+        source_.lines.erase(source_.lines.begin() + std::ptrdiff_t(line) + 1);
+        layout_->Joined(line);
+        check(line, random.bounded(40));
+      }
+      if (line + 2 < source_.lines.size()) check(line + 2, 3);
+    }
+    for (std::uint64_t line = 0; line < source_.lines.size(); ++line) {
+      QCOMPARE(RowStarts(layout_->Layout(line)), WrapRows(source_.lines[line], advances, width));
+    }
+  }
+
   // Scrolling down into a long last line wraps it only as far as the view goes.
   void scrollingIntoALongLineReadsLittle() {
     Make({1, 1});
