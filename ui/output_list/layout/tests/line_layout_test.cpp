@@ -232,6 +232,45 @@ class LineLayoutTest : public QObject {
     QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
   }
 
+  void shapesOfLongLinesAsTheToolkitWrapsThem_data() {
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<int>("length");
+    const QStringList words = {"ITEM5-A ", "alpha ", "ITEM128-A ", "beta ", "gamma "};
+    const QStringList chinese = {"請直接", "在要作", "修改的", "格子上",
+                                 "輸入",   "。",     "，",     "中文"};
+    const QStringList mixed = {"中文", "ITEM5-A ", "資料", "3.14 ", "alpha ", "2147483647 ", "。"};
+    const QStringList emoji = {"👍🏽", "e\u0301", "👨‍👩‍👧", "a\u0308\u0301", "🇯🇵",
+                               " ",        "✌🏼"};
+    // Several stretches long, but for what the toolkit shapes in pieces of 4096 units: it ends
+    // a row of blanks hanging past the edge where a piece ends, and shapes a cluster that a
+    // piece's end cuts (an emoji and its modifier) as two.
+    const int stretches = 3 << 16;
+    const int piece = 4000;
+    QTest::newRow("ASCII words") << words << 711.0 << stretches;
+    QTest::newRow("Chinese without blanks") << chinese << 711.0 << stretches;
+    QTest::newRow("Chinese without blanks, between pixels") << chinese << 433.7 << stretches;
+    QTest::newRow("Chinese, Latin and digits") << mixed << 711.0 << stretches;
+    QTest::newRow("Chinese, Latin and digits, narrow") << mixed << 150.25 << stretches;
+    QTest::newRow("emoji with modifiers and marks") << emoji << 711.0 << piece;
+    QTest::newRow("emoji with modifiers and marks, between pixels") << emoji << 433.7 << piece;
+    QTest::newRow("emoji with modifiers and marks, narrow") << emoji << 150.25 << piece;
+    QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
+  }
+
+  // Lines of each shape break where the toolkit breaks them whole.
+  void shapesOfLongLinesAsTheToolkitWrapsThem() {
+    QFETCH(QStringList, tokens);
+    QFETCH(qreal, width);
+    QFETCH(int, length);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    QRandomGenerator random(20261226);
+    QString text;
+    while (text.size() < length) text += tokens[random.bounded(int(tokens.size()))];
+    QCOMPARE(WrapRows(text, advances, width), ToolkitRows(text, font, width));
+  }
+
   void edits_data() {
     // The edit's column, from the start of row `atRow` when that is not negative.
     QTest::addColumn<int>("atRow");
