@@ -79,6 +79,7 @@ class LineWrapper::StretchWrap {
   bool BlanksRunPast(qsizetype contentEnd) const;
   bool Exceeds(qreal sum, qreal overhang, int doubtful, qsizetype end, qsizetype next);
   void Commit(qsizetype position, Within within);
+  void CommitAmongBlanks(qsizetype from);
   bool BreakWord(qsizetype begin, qsizetype end);
   bool Place(qsizetype from, qsizetype to);
   bool GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished);
@@ -218,6 +219,15 @@ inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) 
   point.done = point.at >= length_;
 }
 
+// Goes on to the end of what the stretch tells over the blanks [from, trusted_), which hang past
+// the row's end, and takes over the rows before the last edit if they were the same there.
+inline void LineWrapper::StretchWrap::CommitAmongBlanks(qsizetype from) {
+  const qreal blanks = WidthOf(from, trusted_);
+  rowX_ += blanks;
+  Commit(trusted_, Within::Blanks);
+  wrapper_.MeetAmongBlanks(base_ + from, blanks);
+}
+
 // A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
 // one. True when a new row met an old one.
 inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
@@ -281,8 +291,7 @@ inline bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& br
     if (limit <= from) {
       // The word ended here, and its blanks run on past the stretch.
       if (ContentEndOf(from, trusted_) > from || !BlanksRunPast(from)) return false;
-      rowX_ += WidthOf(from, trusted_);
-      Commit(trusted_, Within::Blanks);
+      CommitAmongBlanks(from);
       return true;
     }
     if (BreakWord(from, limit)) return true;
@@ -307,8 +316,7 @@ inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& 
   finished = true;
   const qsizetype to = breaks.NextRowStart(from);
   if (to > trusted_) {
-    rowX_ += WidthOf(from, trusted_);
-    Commit(trusted_, Within::Blanks);
+    CommitAmongBlanks(from);
     return true;
   }
   rowX_ += WidthOf(from, to);
@@ -338,8 +346,9 @@ inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   // A word followed by more blanks than a stretch holds (or blanks alone) is placed now, and the
   // wrapping goes on among its blanks, so that no stretch must hold them all.
   if (from == firstFrom_ && BlanksRunPast(ContentEndOf(from, trusted_))) {
-    if (Place(from, trusted_)) return true;
-    Commit(trusted_, Within::Blanks);
+    const qsizetype contentEnd = ContentEndOf(from, trusted_);
+    if (Place(from, contentEnd)) return true;
+    CommitAmongBlanks(contentEnd);
     return true;
   }
   Commit(from, Within::Row);
@@ -402,6 +411,21 @@ bool LineWrapper::Push(Column start) {
   point_.at += old.shift;
   before_.reset();
   return true;
+}
+
+void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
+  if (!before_) return;
+  const Before& old = *before_;
+  const Column at = point_.at;
+  if (from < old.meetFrom || at - from <= kShapedRowColumns || blanksWidth <= width_) return;
+  const Column oldAt = at - old.shift;
+  if (!old.point.done && old.point.at <= oldAt) return;
+  for (const Column start : old.rows) {
+    if (start > oldAt) rows_.push_back(start + old.shift);
+  }
+  point_ = old.point;
+  point_.at += old.shift;
+  before_.reset();
 }
 
 bool LineWrapper::Wrap(const LineStretch& stretch) {

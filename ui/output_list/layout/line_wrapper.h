@@ -77,6 +77,10 @@ class LineWrapper {
 
   // Adds a row; true when it met an old row and the rest were taken over.
   bool Push(Column start);
+  // The point lies among blanks [from, point) as wide as `blanksWidth`, which hang past the
+  // row's end: when they are wider than a row, more than a shaped row long and as they were
+  // before the last edit, the row ends as it ended then, and the rest is taken over.
+  void MeetAmongBlanks(Column from, qreal blanksWidth);
   // Wraps what `stretch` tells of the line; false when it is too short to go on.
   bool Wrap(const LineStretch& stretch);
 

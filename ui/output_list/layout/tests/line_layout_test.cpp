@@ -230,6 +230,14 @@ class LineLayoutTest : public QObject {
     source.longestRead = 0;
     QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
     QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
+
+    // Typed near the start of the blanks, the rows after them are taken over, not found again.
+    const int nearStart = static_cast<int>(before.size()) + 10;
+    source.lines[0].insert(nearStart, QStringLiteral("x"));
+    layout.Edited(nearStart, 0, 1);
+    source.columnsRead = 0;
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
   }
 
   void shapesOfLongLinesAsTheToolkitWrapsThem_data() {
