@@ -398,11 +398,8 @@ bool LineWrapper::Push(Column start) {
   Before& old = *before_;
   const Column oldStart = start - old.shift;
   while (old.next < old.rows.size() && old.rows[old.next] < oldStart) ++old.next;
-  if (old.next == old.rows.size()) {
-    before_.reset();
-    return false;
-  }
-  if (old.rows[old.next] != oldStart) return false;
+  // Past the old rows the old point may still be met among blanks.
+  if (old.next == old.rows.size() || old.rows[old.next] != oldStart) return false;
   rows_.reserve(rows_.size() + (old.rows.size() - old.next - 1));
   for (std::size_t row = old.next + 1; row < old.rows.size(); ++row) {
     rows_.push_back(old.rows[row] + old.shift);
@@ -472,15 +469,16 @@ void LineWrapper::Edited(Column column, Column removed, Column inserted) {
     breaks.setPosition(static_cast<qsizetype>(point_.at - around.start));
     if (!breaks.isAtBoundary()) point_.within = Within::Word;
   }
-  if (!old.rows.empty()) before_ = std::move(old);
+  // Kept even without rows after the edit: where the old rows ended is known among blanks.
+  before_ = std::move(old);
 }
 
 void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
   Before old;
+  if (!whole.point_.done && whole.point_.at <= column) return;
   for (const Column start : whole.rows_) {
     if (start > column) old.rows.push_back(start);
   }
-  if (old.rows.empty()) return;
   old.shift = -column;
   old.meetFrom = kContextColumns;
   old.point = whole.point_;
@@ -489,7 +487,7 @@ void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
 
 void LineWrapper::Joined(Column column, const LineWrapper* next) {
   Edited(column, 0, source_.LineLength(line_) - column);
-  if (!next || next->rows_.size() < 2) return;
+  if (!next) return;
   Before old;
   old.rows.assign(next->rows_.begin() + 1, next->rows_.end());
   old.shift = column;

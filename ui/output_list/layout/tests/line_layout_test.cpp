@@ -231,7 +231,13 @@ class LineLayoutTest : public QObject {
     QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
     QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
 
-    // Typed near the start of the blanks, the rows after them are taken over, not found again.
+    // Typed near the start of the blanks, the rows after them are taken over, not found again,
+    // in a line of one row too.
+    if (after.isEmpty()) {
+      source.lines[0].remove(column, 6);
+      layout.Edited(column, 6, 0);
+      QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    }
     const int nearStart = static_cast<int>(before.size()) + 10;
     source.lines[0].insert(nearStart, QStringLiteral("x"));
     layout.Edited(nearStart, 0, 1);
