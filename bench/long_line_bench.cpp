@@ -1,11 +1,16 @@
 // The output list with one line of 200 MB against one of 10 characters, offscreen, in the main
 // window's size: the paste of the line from the clipboard, and then one typed character (at the
 // line's start, where the most rows follow it), Ctrl+End and a repaint, each until the memo has
-// painted; the ratios are to the short line in the same run.
+// painted; the ratios are to the short line in the same run. Then lines of other shapes (Chinese
+// without blanks, Chinese mixed with Latin and digits, emoji with modifiers and combining marks,
+// blanks only), each beside a line of ASCII words of the same length in the same run: the
+// paste, keys at the line's start and in its middle, a double click, a repaint, a resize, and
+// Enter in the middle with its undo and redo.
 #include <malloc.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -51,11 +56,62 @@ QString LineOfWords(qsizetype units) {
   return line;
 }
 
+// Pseudo-random tokens of `tokens`, in the same order every run, `units` UTF-16 units of them.
+QString LineOfTokens(qsizetype units, const std::vector<QString>& tokens) {
+  QRandomGenerator random(20261226);
+  QString line;
+  line.reserve(units + 16);
+  while (line.size() < units) line += tokens[random.bounded(static_cast<int>(tokens.size()))];
+  line.truncate(units);
+  return line;
+}
+
+QString ChineseWithoutBlanks(qsizetype units) {
+  return LineOfTokens(units, {"請直接", "在要作", "修改的", "格子上", "輸入", "新的", "內容", "。",
+                              "，", "中文", "資料", "系列", "數值", "運算子", "長度", "讀取"});
+}
+
+QString ChineseLatinAndDigits(qsizetype units) {
+  return LineOfTokens(units, {"中文", "ITEM5-A ", "資料", "3.14 ", "alpha ", "系列", "2147483647 ",
+                              "格子", "，", "beta-7 ", "。", "42"});
+}
+
+QString EmojiAndMarks(qsizetype units) {
+  return LineOfTokens(units, {"👍🏽", "e\u0301", "👨‍👩‍👧", "a\u0308\u0301", "🇯🇵",
+                              " ", "👋🏿", "n\u0303", "✌🏼", " "});
+}
+
+QString BlanksOnly(qsizetype units) {
+  return QString(units, QLatin1Char(' '));
+}
+
+// The UTF-8 bytes of `line`'s first `units` units.
+std::uint64_t Utf8Bytes(const QString& line, qsizetype units) {
+  std::uint64_t bytes = 0;
+  for (qsizetype unit = 0; unit < units; ++unit) {
+    const char16_t code = line[unit].unicode();
+    bytes += code < 0x80                    ? 1
+             : code < 0x800                 ? 2
+             : QChar::isHighSurrogate(code) ? 4
+             : QChar::isLowSurrogate(code)  ? 0
+                                            : 3;
+  }
+  return bytes;
+}
+
 struct Figures {
   double paste = 0;
   double typed = 0;
   double end = 0;
   double repaint = 0;
+  double backspace = 0;
+  double wordLeft = 0;
+  double wordRight = 0;
+  double doubleClick = 0;
+  double resize = 0;
+  double enter = 0;
+  double undo = 0;
+  double redo = 0;
 };
 
 class Bench {
@@ -76,7 +132,7 @@ class Bench {
     const int paintsBefore = watch_.paints;
     const auto begin = Clock::now();
     act();
-    const auto giveUp = Clock::now() + std::chrono::seconds(60);
+    const auto giveUp = Clock::now() + std::chrono::seconds(120);
     while (watch_.paints == paintsBefore && Clock::now() < giveUp) {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -91,27 +147,87 @@ class Bench {
     return runs[runs.size() / 2];
   }
 
-  Figures Measure(qsizetype units) {
+  Figures Measure(qsizetype units) { return Measure(LineOfWords(units), 5, false); }
+
+  // The figures of `line`, each the median of `times` runs; with `all`, those of keys in the
+  // middle, the mouse, the resize and Enter too.
+  Figures Measure(const QString& line, int times, bool all) {
     Figures figures;
-    QGuiApplication::clipboard()->setText(LineOfWords(units));
+    QGuiApplication::clipboard()->setText(line);
     figures.paste = UntilPainted([&] { memo_->Paste(); });
-    if (memo_->Store().Counts().utf16 != static_cast<std::uint64_t>(units)) {
+    if (memo_->Store().Counts().utf16 != static_cast<std::uint64_t>(line.size())) {
       std::fprintf(stderr, "the paste did not give the line\n");
     }
     QGuiApplication::clipboard()->clear();
     const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
       return UntilPainted([&] { QTest::keyClick(memo_, key, modifiers); });
     };
-    figures.typed = Median(5, [&] {
+    figures.typed = Median(times, [&] {
       key(Qt::Key_Home, Qt::ControlModifier);
       return UntilPainted([&] { QTest::keyClick(memo_, 'x'); });
     });
-    figures.end = Median(5, [&] {
+    figures.end = Median(times, [&] {
       key(Qt::Key_Home, Qt::ControlModifier);
       UntilPainted([&] { QTest::keyClick(memo_, 'y'); });
       return key(Qt::Key_End, Qt::ControlModifier);
     });
-    figures.repaint = Median(5, [&] { return UntilPainted([&] { memo_->repaint(); }); });
+    figures.repaint = Median(times, [&] { return UntilPainted([&] { memo_->repaint(); }); });
+    if (!all) return figures;
+
+    figures.backspace = Median(times, [&] {
+      key(Qt::Key_Home, Qt::ControlModifier);
+      UntilPainted([&] { QTest::keyClick(memo_, 'z'); });
+      return key(Qt::Key_Backspace, Qt::NoModifier);
+    });
+    // The middle of the line, typed text before it included.
+    const qsizetype typed = 2 * times;
+    qsizetype middle = line.size() / 2;
+    if (line[middle].isLowSurrogate()) ++middle;
+    const std::uint64_t offset = typed + Utf8Bytes(line, middle);
+    const auto toMiddle = [&] {
+      UntilPainted([&] {
+        memo_->SetSelection(offset, offset);
+        memo_->ShowOffset(offset);
+      });
+    };
+    figures.wordLeft = Median(times, [&] {
+      toMiddle();
+      return key(Qt::Key_Left, Qt::ControlModifier);
+    });
+    figures.wordRight = Median(times, [&] {
+      toMiddle();
+      return key(Qt::Key_Right, Qt::ControlModifier);
+    });
+    figures.doubleClick = Median(times, [&] {
+      toMiddle();
+      const QPoint point = memo_->CharacterRect(offset).center();
+      return UntilPainted([&] { QTest::mouseDClick(memo_, Qt::LeftButton, {}, point); });
+    });
+    int narrower = 0;
+    figures.resize = Median(times, [&] {
+      toMiddle();
+      const QSize size = memo_->size();
+      const int change = ++narrower % 2 == 1 ? -40 : 40;
+      return UntilPainted([&] { memo_->resize(size.width() + change, size.height()); });
+    });
+    if (memo_->size().width() != 721) memo_->resize(721, memo_->size().height());
+    std::vector<double> enters;
+    std::vector<double> undos;
+    std::vector<double> redos;
+    for (int run = 0; run < times; ++run) {
+      toMiddle();
+      enters.push_back(key(Qt::Key_Return, Qt::NoModifier));
+      undos.push_back(UntilPainted([&] { memo_->Undo(); }));
+      redos.push_back(UntilPainted([&] { memo_->Redo(); }));
+      UntilPainted([&] { memo_->Undo(); });
+    }
+    const auto median = [](std::vector<double> runs) {
+      std::sort(runs.begin(), runs.end());
+      return runs[runs.size() / 2];
+    };
+    figures.enter = median(enters);
+    figures.undo = median(undos);
+    figures.redo = median(redos);
     return figures;
   }
 
@@ -155,6 +271,57 @@ int main(int, char** argv) {
   row("one typed character", shortLine.typed, longLine.typed, "< 16 ms");
   row("Ctrl+End", shortLine.end, longLine.end, "< 16 ms");
   row("repaint", shortLine.repaint, longLine.repaint, "< 16 ms");
+
+  // Each shape beside ASCII words of its length. The lengths are those at which the run ends in
+  // minutes: a shape whose wrapping is slower per character is measured shorter.
+  struct Shape {
+    const char* name;
+    qsizetype units;
+    QString (*make)(qsizetype);
+  };
+  const Shape shapes[] = {
+      {"Chinese without blanks", 20 * 1000 * 1000, ChineseWithoutBlanks},
+      {"Chinese, Latin, digits", 20 * 1000 * 1000, ChineseLatinAndDigits},
+      {"emoji and marks", 200 * 1000, EmojiAndMarks},
+      {"blanks only", kLong, BlanksOnly},
+  };
+  const std::pair<const char*, double Figures::*> figures[] = {
+      {"paste of the line", &Figures::paste},
+      {"typed at the start", &Figures::typed},
+      {"Backspace at the start", &Figures::backspace},
+      {"Ctrl+End", &Figures::end},
+      {"Ctrl+Left in the middle", &Figures::wordLeft},
+      {"Ctrl+Right in the middle", &Figures::wordRight},
+      {"double click", &Figures::doubleClick},
+      {"repaint", &Figures::repaint},
+      {"resize", &Figures::resize},
+      {"Enter in the middle", &Figures::enter},
+      {"its undo", &Figures::undo},
+      {"its redo", &Figures::redo},
+  };
+  for (const Shape& shape : shapes) {
+    Figures words;
+    Figures shaped;
+    {
+      Bench bench;
+      words = bench.Measure(LineOfWords(shape.units), 3, true);
+    }
+    malloc_trim(0);
+    {
+      Bench bench;
+      shaped = bench.Measure(shape.make(shape.units), 3, true);
+    }
+    malloc_trim(0);
+    std::printf("long_line_bench: one line of %s against ASCII words, %lld UTF-16 units each\n",
+                shape.name, static_cast<long long>(shape.units));
+    std::printf("  %-26s %12s %12s %10s %10s\n", "", "ASCII words", shape.name, "ratio", "goal");
+    for (const auto& [name, figure] : figures) {
+      const double small = words.*figure;
+      const double large = shaped.*figure;
+      std::printf("  %-26s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small,
+                  figure == &Figures::paste ? "< 1000 ms" : "< 16 ms");
+    }
+  }
   if (presenter.boxes > 0) std::printf("  %d error boxes\n", presenter.boxes);
   return 0;
 }

@@ -147,20 +147,19 @@ void TApplication::HandleEvent(FunctionRef<void()> handler) noexcept {
 }
 
 void TApplication::Post(std::exception_ptr failure) noexcept {
-  if (posted_) return;
-  posted_ = std::move(failure);
+  if (!posted_.First(std::move(failure))) return;
   // Queued to the application object, so that it is shown from the event loop, outside whatever
   // paint or query posted it. Where even that cannot be had, the report is dropped.
   try {
     QMetaObject::invokeMethod(
         toolkit_.get(),
         [this] {
-          const std::exception_ptr posted = std::exchange(posted_, nullptr);
+          const std::exception_ptr posted = posted_.End();
           if (posted) ShowException(posted);
         },
         Qt::QueuedConnection);
   } catch (...) {
-    posted_ = nullptr;
+    posted_.End();
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "ui/guard/event_guard.h"
 #include "ui/guard/function_ref.h"
+#include "ui/guard/report_once.h"
 #include "ui/toolkit/error_box.h"
 
 class GuardedToolkit;
@@ -110,7 +111,7 @@ class TApplication : public EventGuard {
   std::vector<OwnedForm> forms_;
   int faults_ = 0;
   int inputHolds_ = 0;
-  std::exception_ptr posted_;
+  ReportOnce posted_;
 
   friend class InputHold;
 };

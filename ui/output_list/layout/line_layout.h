@@ -1,81 +1,24 @@
-// One line of the output list wrapped into rows for a width: word wrap at the line-break
-// opportunities, a word wider than the row broken anywhere. The line is read a stretch at a time
-// and wrapped only as far as rows are asked for; after an edit only the rows around it are
-// wrapped again. Each row is shaped and painted by a layout of its own, so no toolkit layout and
-// no string ever holds a long line whole.
+// One line of the output list laid out in rows for a width: where its rows begin (LineWrapper),
+// and the rows shown or asked about shaped by the toolkit, to draw them and place the caret. The
+// line is wrapped only as far as rows are asked for, in stretches of bounded length, and each row
+// is shaped by a layout of its own of a bounded part of the row, so no string and no toolkit
+// layout here holds a long line whole. The one exception: a word longer than a stretch that
+// still fits in a row (marks heaped on one letter) is read in one stretch.
 #pragma once
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QList>
 #include <QPainter>
 #include <QTextCharFormat>
-#include <QTextLayout>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
+#include "ui/output_list/layout/character_advances.h"
 #include "ui/output_list/layout/line_source.h"
+#include "ui/output_list/layout/line_wrapper.h"
+#include "ui/output_list/layout/row_shaping.h"
 
 namespace output_list {
-
-// The advances of characters in one font, learnt once for each character, and the kerning of
-// each pair of them, learnt once for each pair. Wrapping sums them; the rows themselves are
-// shaped by the toolkit in the same font, kerning included, as its own editors shape them.
-class CharacterAdvances {
- public:
-  explicit CharacterAdvances(const QFont& font);
-
-  // How the font shapes two characters side by side.
-  struct Pair {
-    // What it adds to (or takes from) the advance of the first.
-    float kerning = 0;
-    // Whether it draws them with fewer or other glyphs than each alone (a ligature), so that a
-    // third character may change their advances again.
-    bool joins = false;
-  };
-
-  // The font rows are shaped in.
-  const QFont& Font() const { return font_; }
-  qreal Of(char32_t character) {
-    if (character < 0x10000) {
-      const float advance = basicPlane_[character];
-      if (advance >= 0) return advance;
-    }
-    return Learn(character);
-  }
-  Pair PairOf(char32_t left, char32_t right) {
-    if (left < kAsciiEnd && right < kAsciiEnd) {
-      const Pair& pair = asciiPairs_[left * kAsciiEnd + right];
-      if (!std::isnan(pair.kerning)) return pair;
-    }
-    return LearnPair(left, right);
-  }
-  // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
-  // keeps it inside the row, so the wrapping counts it for a row's last character.
-  qreal Overhang(char32_t character);
-  // What a tab is counted as: a whole tab stop, so that a row never grows past its width.
-  qreal Tab() const { return tab_; }
-  qreal RowHeight() const { return rowHeight_; }
-
- private:
-  static constexpr char32_t kAsciiEnd = 0x80;
-  qreal Learn(char32_t character);
-  Pair LearnPair(char32_t left, char32_t right);
-
-  QFont font_;
-  QFontMetricsF metrics_;
-  std::vector<float> basicPlane_;  // negative: not learnt yet
-  std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
-  std::vector<float> overhangs_;   // negative: not learnt yet
-  QHash<char32_t, qreal> others_;
-  QHash<quint64, Pair> pairs_;
-  qreal tab_;
-  qreal rowHeight_;
-};
 
 // A format drawn over columns [begin, end) of a line, such as the selection.
 struct ColumnFormat {
@@ -84,9 +27,7 @@ struct ColumnFormat {
   QTextCharFormat format;
 };
 
-// Rows are numbered from 0 in their line. Rows begin where the toolkit's word wrap begins them:
-// the first at 0, every next one at a line-break opportunity or, inside a word wider than the
-// row, at a grapheme boundary; blanks at the end of a row hang past its width.
+// Rows are numbered from 0 in their line, and begin where LineWrapper finds them.
 class LineLayout {
  public:
   // Line `line` of `source`, which must outlive the layout, as do `advances`.
@@ -94,7 +35,7 @@ class LineLayout {
              qreal width);
   ~LineLayout();
 
-  Column Length() const { return length_; }
+  Column Length() const { return wrapper_.Length(); }
   // Wraps the whole line.
   std::int64_t RowCount();
   // Whether the line has row `row`, wrapping no further than needed to know.
@@ -108,8 +49,6 @@ class LineLayout {
   // The last caret position of a row: before the blank it was broken at, or before the last
   // character of a row broken inside a word, so that the caret stays on the row.
   Column RowCaretEnd(std::int64_t row);
-  // The row starts found so far, the wrapping of the rest left for when it is asked for.
-  const std::vector<Column>& RowStartsFound() const { return rowStarts_; }
 
   // x of a caret at `column` in `row`, from the row's left edge.
   qreal XOf(std::int64_t row, Column column);
@@ -126,23 +65,23 @@ class LineLayout {
   // as a row begins where an old one began (moved by the edit) the old rows from there on are
   // taken over.
   void Edited(Column column, Column removed, Column inserted);
+  // A line break was put in at `column`: this line keeps its rows before it, and the layout of
+  // the next line, given back, takes over those after it as far as they were found.
+  std::unique_ptr<LineLayout> SplitAt(Column column);
+  // The break at this line's end was taken out, joining the next line, laid out by `next` if it
+  // was: the rows of both are kept but those near where they meet.
+  void JoinedWith(const LineLayout* next);
+  // The line is now line `line` of the source, its text as it was.
+  void MovedTo(std::uint64_t line);
 
  private:
-  struct Wrapping;
-  struct ShapedRow;
-  // Wraps the next stretch of the line.
-  void WrapFurther();
-  // Whether the rows are known up to `column` (every row that begins before it).
-  bool WrappedPast(Column column) const;
   ShapedRow& Shaped(std::int64_t row);
 
   const LineSource& source_;
   std::uint64_t line_;
   CharacterAdvances& advances_;
   qreal width_;
-  Column length_;
-  std::vector<Column> rowStarts_;
-  std::unique_ptr<Wrapping> wrapping_;
+  LineWrapper wrapper_;
   // The rows shaped so far; only those shown or asked about are.
   std::map<std::int64_t, std::unique_ptr<ShapedRow>> shaped_;
 };

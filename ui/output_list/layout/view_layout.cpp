@@ -40,13 +40,51 @@ void ViewLayout::Edited(std::uint64_t line, Column column, Column removed, Colum
   if (known != byLine_.end()) known->second->second->Edited(column, removed, inserted);
 }
 
+void ViewLayout::Split(std::uint64_t line, Column column) {
+  auto known = byLine_.find(line);
+  std::unique_ptr<LineLayout> rest =
+      known != byLine_.end() ? known->second->second->SplitAt(column) : nullptr;
+  Renumber(line, 1);
+  if (rest) Keep(line + 1, std::move(rest));
+}
+
+void ViewLayout::Joined(std::uint64_t line) {
+  auto first = byLine_.find(line);
+  auto second = byLine_.find(line + 1);
+  if (first != byLine_.end()) {
+    first->second->second->JoinedWith(second != byLine_.end() ? second->second->second.get()
+                                                              : nullptr);
+  }
+  if (second != byLine_.end()) {
+    recent_.erase(second->second);
+    byLine_.erase(second);
+  }
+  Renumber(line + 1, -1);
+}
+
+void ViewLayout::Renumber(std::uint64_t line, int lines) {
+  byLine_.clear();
+  for (auto entry = recent_.begin(); entry != recent_.end(); ++entry) {
+    if (entry->first > line) {
+      entry->first += static_cast<std::uint64_t>(static_cast<std::int64_t>(lines));
+      entry->second->MovedTo(entry->first);
+    }
+    byLine_[entry->first] = entry;
+  }
+}
+
 LineLayout& ViewLayout::Layout(std::uint64_t line) {
   auto known = byLine_.find(line);
   if (known != byLine_.end()) {
     recent_.splice(recent_.begin(), recent_, known->second);
     return *recent_.front().second;
   }
-  recent_.emplace_front(line, std::make_unique<LineLayout>(source_, line, *advances_, width_));
+  Keep(line, std::make_unique<LineLayout>(source_, line, *advances_, width_));
+  return *recent_.front().second;
+}
+
+void ViewLayout::Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout) {
+  recent_.emplace_front(line, std::move(layout));
   byLine_[line] = recent_.begin();
   // Enough for a few screens, so that moving about near the caret lays out nothing twice.
   const std::size_t kept =
@@ -55,7 +93,6 @@ LineLayout& ViewLayout::Layout(std::uint64_t line) {
     byLine_.erase(recent_.back().first);
     recent_.pop_back();
   }
-  return *recent_.front().second;
 }
 
 void ViewLayout::Normalize() {
@@ -69,11 +106,6 @@ void ViewLayout::Normalize() {
 RowIndex ViewLayout::Top() {
   Normalize();
   return top_;
-}
-
-void ViewLayout::SetTop(RowIndex top) {
-  top_ = top;
-  Normalize();
 }
 
 int ViewLayout::WholeRowsShown() const {

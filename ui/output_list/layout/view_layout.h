@@ -50,11 +50,16 @@ class ViewLayout {
   // After an edit within line `line` that left every line break as it was: its columns
   // [column, column + removed) became `inserted` columns. Only rows around it are wrapped again.
   void Edited(std::uint64_t line, Column column, Column removed, Column inserted);
+  // After a line break was put in line `line` at `column` and nothing else changed (Enter, and
+  // the redo of it): the rows of both parts are kept, and the lines after it keep theirs.
+  void Split(std::uint64_t line, Column column);
+  // After the break at the end of line `line` was taken out and nothing else changed (the undo
+  // of Enter, Delete at a line's end): the rows of both lines are kept but those where they meet.
+  void Joined(std::uint64_t line);
 
   LineLayout& Layout(std::uint64_t line);
 
   RowIndex Top();
-  void SetTop(RowIndex top);
   // The rows at least partly on screen, from the top.
   std::vector<RowIndex> RowsShown();
   // How many rows fit whole on screen; at least one.
@@ -86,6 +91,9 @@ class ViewLayout {
 
  private:
   void Normalize();
+  // The layouts of the lines after `line` move by `lines` (1 or -1).
+  void Renumber(std::uint64_t line, int lines);
+  void Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout);
 
   const LineSource& source_;
   std::unique_ptr<CharacterAdvances> advances_;

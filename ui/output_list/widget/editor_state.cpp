@@ -175,11 +175,21 @@ void EditorState::ReplaceSelection(std::string_view text, bool typing) {
 void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
                                const TextCounts& inserted) {
   const std::uint64_t line = store.LineOf(begin);
+  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
+  // A line break alone put in or taken out (Enter, its undo and redo) keeps the rows of both
+  // parts.
+  if (removed.utf16 == 0 && inserted.utf16 == 1 && inserted.breaks == 1) {
+    layout.Split(line, ShownColumn(line, static_cast<Column>(column)));
+    return;
+  }
+  if (removed.utf16 == 1 && removed.breaks == 1 && inserted.utf16 == 0) {
+    layout.Joined(line);
+    return;
+  }
   if (removed.breaks > 0 || inserted.breaks > 0) {
     layout.InvalidateFrom(line);
     return;
   }
-  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
   layout.Edited(line, ShownColumn(line, static_cast<Column>(column)),
                 static_cast<Column>(removed.utf16), static_cast<Column>(inserted.utf16));
 }

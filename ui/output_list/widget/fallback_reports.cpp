@@ -7,17 +7,18 @@ namespace output_list {
 bool FallbackReports::Run(Kind kind, FunctionRef<void()> work) noexcept {
   try {
     work();
-    if (kind == Kind::Paint) paintFailing_ = false;
+    if (kind == Kind::Paint && !queryFailed_) reported_.End();
     return true;
   } catch (...) {
-    if (!paintFailing_ && !queryFailed_) guard_.Post(std::current_exception());
-    (kind == Kind::Paint ? paintFailing_ : queryFailed_) = true;
+    const std::exception_ptr failure = std::current_exception();
+    if (reported_.First(failure)) guard_.Post(failure);
+    if (kind == Kind::Query) queryFailed_ = true;
     return false;
   }
 }
 
 void FallbackReports::TextChanged() noexcept {
-  paintFailing_ = false;
+  reported_.End();
   queryFailed_ = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/guard/event_guard.h"
 #include "ui/guard/function_ref.h"
+#include "ui/guard/report_once.h"
 
 namespace output_list {
 
@@ -24,7 +25,9 @@ class FallbackReports {
 
  private:
   EventGuard& guard_;
-  bool paintFailing_ = false;
+  // From the first failure until a paint succeeds or the text changes; a failed query ends it
+  // only with the text.
+  ReportOnce reported_;
   bool queryFailed_ = false;
 };
 

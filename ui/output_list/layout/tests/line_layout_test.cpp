@@ -188,6 +188,103 @@ class LineLayoutTest : public QObject {
     QCOMPARE(WrapRows(text, advances, 711), ToolkitRows(text, font, 711));
   }
 
+  void longBlanksAreReadInStretches_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("blanks only") << QString() << QString();
+    QTest::newRow("a word and blanks") << "word" << QString();
+    QTest::newRow("words around blanks") << "alpha beta"
+                                         << "gamma delta";
+    QTest::newRow("long words around blanks")
+        << QString(3000, QLatin1Char('w')) << QString(3000, QLatin1Char('w'));
+  }
+
+  // However long a run of blanks, the line is read in stretches of bounded length, and the run
+  // hangs past its row's end as a short one does, which rows the toolkit's.
+  void longBlanksAreReadInStretches() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    const qreal width = 400.5;
+    const int shortRun = 1000;
+    const QString shortLine = before + QString(shortRun, QLatin1Char(' ')) + after;
+    const Rows shortRows = WrapRows(shortLine, advances, width);
+    QCOMPARE(shortRows, ToolkitRows(shortLine, font, width));
+
+    const int longRun = 300000;
+    StringLines source;
+    source.lines.push_back(before + QString(longRun, QLatin1Char(' ')) + after);
+    LineLayout layout(source, 0, advances, width);
+    Rows expected;
+    for (Column start : shortRows) {
+      expected.push_back(start > before.size() ? start + longRun - shortRun : start);
+    }
+    QCOMPARE(RowStarts(layout), expected);
+    QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
+
+    // An edit among the blanks is wrapped again in stretches too.
+    const int column = static_cast<int>(before.size()) + longRun / 2;
+    source.lines[0].insert(column, QStringLiteral("typed "));
+    layout.Edited(column, 0, 6);
+    source.longestRead = 0;
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    QVERIFY2(source.longestRead < 1 << 17, qPrintable(QString::number(source.longestRead)));
+
+    // Typed near the start of the blanks, the rows after them are taken over, not found again,
+    // in a line of one row too.
+    if (after.isEmpty()) {
+      source.lines[0].remove(column, 6);
+      layout.Edited(column, 6, 0);
+      QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    }
+    const int nearStart = static_cast<int>(before.size()) + 10;
+    source.lines[0].insert(nearStart, QStringLiteral("x"));
+    layout.Edited(nearStart, 0, 1);
+    source.columnsRead = 0;
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
+    QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
+  }
+
+  void shapesOfLongLinesAsTheToolkitWrapsThem_data() {
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<int>("length");
+    const QStringList words = {"ITEM5-A ", "alpha ", "ITEM128-A ", "beta ", "gamma "};
+    const QStringList chinese = {"請直接", "在要作", "修改的", "格子上",
+                                 "輸入",   "。",     "，",     "中文"};
+    const QStringList mixed = {"中文", "ITEM5-A ", "資料", "3.14 ", "alpha ", "2147483647 ", "。"};
+    const QStringList emoji = {"👍🏽", "e\u0301", "👨‍👩‍👧", "a\u0308\u0301", "🇯🇵",
+                               " ",        "✌🏼"};
+    // Several stretches long, but for what the toolkit shapes in pieces of 4096 units: it ends
+    // a row of blanks hanging past the edge where a piece ends, and shapes a cluster that a
+    // piece's end cuts (an emoji and its modifier) as two.
+    const int stretches = 3 << 16;
+    const int piece = 4000;
+    QTest::newRow("ASCII words") << words << 711.0 << stretches;
+    QTest::newRow("Chinese without blanks") << chinese << 711.0 << stretches;
+    QTest::newRow("Chinese without blanks, between pixels") << chinese << 433.7 << stretches;
+    QTest::newRow("Chinese, Latin and digits") << mixed << 711.0 << stretches;
+    QTest::newRow("Chinese, Latin and digits, narrow") << mixed << 150.25 << stretches;
+    QTest::newRow("emoji with modifiers and marks") << emoji << 711.0 << piece;
+    QTest::newRow("emoji with modifiers and marks, between pixels") << emoji << 433.7 << piece;
+    QTest::newRow("emoji with modifiers and marks, narrow") << emoji << 150.25 << piece;
+    QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
+  }
+
+  // Lines of each shape break where the toolkit breaks them whole.
+  void shapesOfLongLinesAsTheToolkitWrapsThem() {
+    QFETCH(QStringList, tokens);
+    QFETCH(qreal, width);
+    QFETCH(int, length);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    QRandomGenerator random(20261226);
+    QString text;
+    while (text.size() < length) text += tokens[random.bounded(int(tokens.size()))];
+    QCOMPARE(WrapRows(text, advances, width), ToolkitRows(text, font, width));
+  }
+
   void edits_data() {
     // The edit's column, from the start of row `atRow` when that is not negative.
     QTest::addColumn<int>("atRow");
@@ -241,7 +338,7 @@ class LineLayoutTest : public QObject {
     layout.RowCount();
     if (readsLittle)
       QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
-    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, width));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
     QCOMPARE(layout.Length(), source.lines[0].size());
   }
 
@@ -254,13 +351,13 @@ class LineLayoutTest : public QObject {
     source.lines.push_back(RandomWords(random, 100000));
     LineLayout layout(source, 0, advances, 300.5);
     QVERIFY(layout.HasRow(3));
-    QVERIFY(layout.RowStartsFound().back() < 1 << 17);
+    QVERIFY(source.columnsRead < 1 << 17);
     source.lines[0].insert(500000, QStringLiteral("inserted words "));
     source.columnsRead = 0;
     layout.Edited(500000, 0, 15);
     QCOMPARE(source.columnsRead, 0);
     layout.RowCount();
-    QCOMPARE(layout.RowStartsFound(), WrapRows(source.lines[0], advances, 300.5));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, 300.5));
   }
 
   // A line longer than INT_MAX columns: its length and the rows near its start are had by reading
@@ -326,6 +423,33 @@ class LineLayoutTest : public QObject {
       QCOMPARE(WrapRows(text, advances, rowWidth), ToolkitRows(text, font, rowWidth));
     }
     QCOMPARE(WrapRows(text, advances, width + overhang / 2), rowStarts);
+  }
+
+  // The kerning of pairs beyond ASCII is kept for a bounded number of them: a pair whose place
+  // others took is learnt again, the same, and rows wrapped after many pairs are the toolkit's.
+  void pairsMetAgainAfterManyOthers() {
+    const QFont font = DesignedFont();
+    CharacterAdvances fresh(font);
+    const std::vector<std::pair<char32_t, char32_t>> pairs = {
+        {U'\u00c0', U'V'}, {U'T', U'\u00f6'}, {U'\u4e2d', U'\u6587'}, {U'\u00e9', U'\u0301'}};
+    std::vector<CharacterAdvances::Pair> expected;
+    for (const auto& [left, right] : pairs) expected.push_back(fresh.PairOf(left, right));
+
+    CharacterAdvances advances(font);
+    for (const auto& [left, right] : pairs) advances.PairOf(left, right);
+    for (char32_t left = 0x4E00; left < 0x4E00 + 450; ++left) {
+      for (char32_t right = 0x4E00; right < 0x4E00 + 450; ++right) advances.PairOf(left, right);
+    }
+    for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+      const CharacterAdvances::Pair again = advances.PairOf(pairs[pair].first, pairs[pair].second);
+      QCOMPARE(again.kerning, expected[pair].kerning);
+      QCOMPARE(again.joins, expected[pair].joins);
+    }
+    QRandomGenerator random(31);
+    for (int line = 0; line < 20; ++line) {
+      const QString text = RandomMixedWords(random, 60);
+      QCOMPARE(WrapRows(text, advances, 433.7), ToolkitRows(text, font, 433.7));
+    }
   }
 
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this

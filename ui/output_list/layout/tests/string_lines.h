@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 #include "ui/output_list/layout/line_layout.h"
@@ -12,6 +13,7 @@ class StringLines : public output_list::LineSource {
   std::vector<QString> lines;
   mutable int reads = 0;
   mutable output_list::Column columnsRead = 0;
+  mutable output_list::Column longestRead = 0;
 
   std::uint64_t LineCount() const override { return lines.size(); }
   output_list::Column LineLength(std::uint64_t line) const override {
@@ -25,9 +27,17 @@ class StringLines : public output_list::LineSource {
     if (to > from && to < text.size() && text[to - 1].isHighSurrogate()) ++to;
     ++reads;
     columnsRead += to - from;
+    longestRead = std::max(longestRead, to - from);
     return {text.mid(from, to - from), from, {}};
   }
 };
+
+// Where the rows of `layout`'s line begin, the line wrapped whole.
+inline std::vector<output_list::Column> RowStarts(output_list::LineLayout& layout) {
+  std::vector<output_list::Column> rows;
+  for (std::int64_t row = 0; layout.HasRow(row); ++row) rows.push_back(layout.RowStart(row));
+  return rows;
+}
 
 // Where the rows of `text` begin when it is wrapped to `width`.
 inline std::vector<output_list::Column> WrapRows(const QString& text,
@@ -36,6 +46,5 @@ inline std::vector<output_list::Column> WrapRows(const QString& text,
   StringLines source;
   source.lines.push_back(text);
   output_list::LineLayout layout(source, 0, advances, width);
-  layout.RowCount();
-  return layout.RowStartsFound();
+  return RowStarts(layout);
 }

@@ -1,5 +1,6 @@
 // What the output list shows: the top row, scrolling by rows, keeping the caret's row on screen
 // with the least scrolling, and the layouts forgotten after edits.
+#include <QRandomGenerator>
 #include <QTest>
 #include <vector>
 
@@ -18,6 +19,19 @@ QString Rows(int rows) {
   QStringList words;
   for (int row = 0; row < rows; ++row) words << QStringLiteral("wwwwwwww");
   return words.join(QLatin1Char(' '));
+}
+
+// Random words of 1 to 12 letters joined by one or two blanks, `units` UTF-16 units of them.
+QString Words(qsizetype units) {
+  QRandomGenerator random(20261226);
+  QString text;
+  while (text.size() < units) {
+    const int letters = random.bounded(1, 13);
+    for (int letter = 0; letter < letters; ++letter) text += QChar(u'a' + random.bounded(26));
+    text += QString(random.bounded(1, 3), QLatin1Char(' '));
+  }
+  text.truncate(units);
+  return text;
 }
 
 }  // namespace
@@ -96,7 +110,8 @@ class ViewLayoutTest : public QObject {
     QFETCH(int, expectedTopLine);
     QFETCH(int, expectedTopRow);
     Make(std::vector<int>(50, 3));
-    layout_->SetTop({std::uint64_t(topLine), 0});
+    layout_->ScrollRows(3 * topLine);
+    QCOMPARE(layout_->Top(), (RowIndex{std::uint64_t(topLine), 0}));
     layout_->EnsureVisible({std::uint64_t(caretLine), caretColumn});
     QCOMPARE(layout_->Top(), (RowIndex{std::uint64_t(expectedTopLine), expectedTopRow}));
     QVERIFY(!layout_->CaretRect({std::uint64_t(caretLine), caretColumn}).isNull());
@@ -130,6 +145,101 @@ class ViewLayoutTest : public QObject {
     layout_->Edited(0, 0, 0, 9);
     QCOMPARE(layout_->Layout(0).RowCount(), 4);
     QCOMPARE(layout_->Layout(1).RowCount(), 3);
+  }
+
+  void lineBreakInALongLine_data() {
+    // Where the break goes: a column, or -1 for the line's end.
+    QTest::addColumn<int>("column");
+    // How far the line was wrapped before: whole, or only its first rows.
+    QTest::addColumn<bool>("wrappedWhole");
+    QTest::newRow("in a word") << 250003 << true;
+    QTest::newRow("between words, first rows only") << 250003 << false;
+    QTest::newRow("far from the rows wrapped") << 400001 << false;
+    QTest::newRow("at the start") << 0 << true;
+    QTest::newRow("at the end") << -1 << true;
+  }
+
+  // A line break put in a long line and taken out again (Enter, its undo): the rows are the
+  // edited lines' own, the rows of the unchanged parts are kept so that little of the line is
+  // read again, and the lines after keep theirs.
+  void lineBreakInALongLine() {
+    QFETCH(int, column);
+    QFETCH(bool, wrappedWhole);
+    Make({2, 0, 3});
+    const QString whole = Words(500000);
+    source_.lines[1] = whole;
+    layout_->InvalidateAll();
+    const qreal width = layout_->Width();
+    output_list::CharacterAdvances advances(DesignedFont());
+    if (column < 0) column = static_cast<int>(whole.size());
+    if (wrappedWhole)
+      layout_->Layout(1).RowCount();
+    else
+      QVERIFY(layout_->Layout(1).HasRow(3));
+    QCOMPARE(layout_->Layout(2).RowCount(), 3);
+
+    source_.lines[1] = whole.left(column);
+    source_.lines.insert(source_.lines.begin() + 2, whole.mid(column));
+    source_.columnsRead = 0;
+    layout_->Split(1, column);
+    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(source_.lines[1], advances, width));
+    QCOMPARE(RowStarts(layout_->Layout(2)), WrapRows(source_.lines[2], advances, width));
+    QCOMPARE(layout_->Layout(3).RowCount(), 3);
+    // What was wrapped is not wrapped again; the rest of the line is wrapped once.
+    const qsizetype unknown = wrappedWhole ? 0 : whole.size();
+    QVERIFY2(source_.columnsRead < unknown + 4 * (1 << 16),
+             qPrintable(QString::number(source_.columnsRead)));
+
+    source_.lines[1] = whole;
+    source_.lines.erase(source_.lines.begin() + 2);
+    source_.columnsRead = 0;
+    layout_->Joined(1);
+    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(whole, advances, width));
+    QCOMPARE(layout_->Layout(2).RowCount(), 3);
+    QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+  }
+
+  // Line breaks put in and taken out at random over lines wrapped only as far as asked: the rows
+  // found are always those of each line's text.
+  void lineBreaksAtRandom() {
+    Make({0});
+    source_.lines = {Words(3000), Words(40000).mid(7), Rows(3), Words(9000).mid(3)};
+    layout_->InvalidateAll();
+    const qreal width = layout_->Width();
+    output_list::CharacterAdvances advances(DesignedFont());
+    QRandomGenerator random(77);
+    // The first `rows` rows of `line` (fewer if it has fewer) against the line wrapped afresh.
+    const auto check = [&](std::uint64_t line, std::int64_t rows) {
+      output_list::LineLayout& layout = layout_->Layout(line);
+      const std::vector<output_list::Column> expected =
+          WrapRows(source_.lines[line], advances, width);
+      for (std::int64_t row = 0; row < rows && layout.HasRow(row); ++row) {
+        QCOMPARE(layout.RowStart(row), expected.at(static_cast<std::size_t>(row)));
+      }
+      QCOMPARE(layout.HasRow(rows), static_cast<std::size_t>(rows) < expected.size());
+    };
+    for (int step = 0; step < 300; ++step) {
+      const auto line = static_cast<std::uint64_t>(random.bounded(int(source_.lines.size())));
+      layout_->Layout(line).HasRow(random.bounded(40));
+      if (random.bounded(2) == 0 || line + 1 >= source_.lines.size()) {
+        const int column = random.bounded(int(source_.lines[line].size()) + 1);
+        source_.lines.insert(source_.lines.begin() + std::ptrdiff_t(line) + 1,
+                             source_.lines[line].mid(column));
+        source_.lines[line].truncate(column);
+        layout_->Split(line, column);
+        check(line, random.bounded(40));
+        check(line + 1, random.bounded(40));
+      } else {
+        source_.lines[line] += source_.lines[line + 1];
+        source_.lines.erase(source_.lines.begin() + std::ptrdiff_t(line) + 1);
+        layout_->Joined(line);
+        check(line, random.bounded(40));
+      }
+      if (line + 2 < source_.lines.size()) check(line + 2, 3);
+    }
+    for (std::uint64_t line = 0; line < source_.lines.size(); ++line) {
+      QCOMPARE(RowStarts(layout_->Layout(line)), WrapRows(source_.lines[line], advances, width));
+    }
   }
 
   // Scrolling down into a long last line wraps it only as far as the view goes.

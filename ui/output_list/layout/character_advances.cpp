@@ -1,0 +1,90 @@
+#include "ui/output_list/layout/character_advances.h"
+
+#include <QGlyphRun>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <limits>
+
+namespace output_list {
+
+CharacterAdvances::CharacterAdvances(const QFont& font)
+    : font_(font),
+      metrics_(font_),
+      basicPlane_(0x10000, -1.0f),
+      asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
+      overhangs_(0x10000, -1.0f),
+      pairs_(kPairSlots),
+      tab_(QTextOption().tabStopDistance()),
+      rowHeight_(std::ceil(metrics_.ascent() + metrics_.descent())) {}
+
+qreal CharacterAdvances::Learn(char32_t character) {
+  if (character < 0x10000) {
+    float& advance = basicPlane_[character];
+    advance = character == U'\t' ? static_cast<float>(tab_)
+                                 : static_cast<float>(metrics_.horizontalAdvance(
+                                       QChar(static_cast<char16_t>(character))));
+    return advance;
+  }
+  auto known = others_.constFind(character);
+  if (known != others_.constEnd()) return *known;
+  const qreal advance = metrics_.horizontalAdvance(QString::fromUcs4(&character, 1));
+  others_.insert(character, advance);
+  return advance;
+}
+
+CharacterAdvances::Pair CharacterAdvances::LearnPair(char32_t left, char32_t right) {
+  if (left < kAsciiEnd && right < kAsciiEnd) {
+    return asciiPairs_[left * kAsciiEnd + right] = ShapePair(left, right);
+  }
+  const quint64 key = (quint64{left} << 32) | right;
+  // The set of two slots the pair may take; the first holds the one met last.
+  const std::size_t set = (((key * 0x9E3779B97F4A7C15ull) >> 40) & (kPairSlots / 2 - 1)) * 2;
+  PairSlot* const ways = &pairs_[set];
+  if (ways[0].key == key) return ways[0].pair;
+  if (ways[1].key == key) {
+    std::swap(ways[0], ways[1]);
+    return ways[0].pair;
+  }
+  const Pair pair = ShapePair(left, right);
+  ways[1] = ways[0];
+  ways[0] = {key, pair};
+  return pair;
+}
+
+CharacterAdvances::Pair CharacterAdvances::ShapePair(char32_t left, char32_t right) {
+  if (left == U'\t' || right == U'\t') return Pair{};
+  const char32_t both[] = {left, right};
+  const QString text = QString::fromUcs4(both, 2);
+  Pair pair;
+  pair.kerning = static_cast<float>(metrics_.horizontalAdvance(text) - Of(left) - Of(right));
+  // A pair that shapes as its two advances draws each glyph as it stands; any other is asked
+  // what glyphs it takes.
+  if (pair.kerning != 0) {
+    const auto glyphsOf = [this](const QString& shaped) {
+      QTextLayout layout(shaped, font_);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      QList<quint32> glyphs;
+      for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes();
+      return glyphs;
+    };
+    pair.joins = glyphsOf(text) !=
+                 glyphsOf(QString::fromUcs4(both, 1)) + glyphsOf(QString::fromUcs4(both + 1, 1));
+  }
+  return pair;
+}
+
+qreal CharacterAdvances::Overhang(char32_t character) {
+  if (character >= 0x10000) return 0;
+  float& overhang = overhangs_[character];
+  if (overhang < 0) {
+    overhang = static_cast<float>(
+        std::max<qreal>(0, -metrics_.rightBearing(QChar(static_cast<char16_t>(character)))));
+  }
+  return overhang;
+}
+
+}  // namespace output_list

@@ -1,0 +1,76 @@
+// The advances of characters in one font, as the wrapping sums them to find where rows end.
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <cmath>
+#include <vector>
+
+namespace output_list {
+
+// The advances of characters in one font, learnt once for each character, and the kerning of
+// pairs of them: of every pair of ASCII characters, and of as many other pairs as kPairSlots,
+// the pairs met most recently, so that a line of thousands of distinct characters (Chinese)
+// keeps a bounded memory. Wrapping sums them; the rows themselves are shaped by the toolkit in
+// the same font, kerning included, as its own editors shape them.
+class CharacterAdvances {
+ public:
+  explicit CharacterAdvances(const QFont& font);
+
+  // How the font shapes two characters side by side.
+  struct Pair {
+    // What it adds to (or takes from) the advance of the first.
+    float kerning = 0;
+    // Whether it draws them with fewer or other glyphs than each alone (a ligature), so that a
+    // third character may change their advances again.
+    bool joins = false;
+  };
+
+  // The font rows are shaped in.
+  const QFont& Font() const { return font_; }
+  // A tab counts as a whole tab stop, so that a row never grows past its width.
+  qreal Of(char32_t character) {
+    if (character < 0x10000) {
+      const float advance = basicPlane_[character];
+      if (advance >= 0) return advance;
+    }
+    return Learn(character);
+  }
+  Pair PairOf(char32_t left, char32_t right) {
+    if (left < kAsciiEnd && right < kAsciiEnd) {
+      const Pair& pair = asciiPairs_[left * kAsciiEnd + right];
+      if (!std::isnan(pair.kerning)) return pair;
+    }
+    return LearnPair(left, right);
+  }
+  // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
+  // keeps it inside the row, so the wrapping counts it for a row's last character.
+  qreal Overhang(char32_t character);
+  qreal RowHeight() const { return rowHeight_; }
+
+ private:
+  static constexpr char32_t kAsciiEnd = 0x80;
+  // Pairs of other characters kept, in sets of two: a pair not met since both of its set were
+  // taken by others is shaped again when met.
+  static constexpr std::size_t kPairSlots = std::size_t{1} << 16;
+  struct PairSlot {
+    quint64 key = ~quint64{0};  // no pair of characters
+    Pair pair;
+  };
+  qreal Learn(char32_t character);
+  Pair LearnPair(char32_t left, char32_t right);
+  Pair ShapePair(char32_t left, char32_t right);
+
+  QFont font_;
+  QFontMetricsF metrics_;
+  std::vector<float> basicPlane_;  // negative: not learnt yet
+  std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
+  std::vector<float> overhangs_;   // negative: not learnt yet
+  QHash<char32_t, qreal> others_;
+  std::vector<PairSlot> pairs_;
+  qreal tab_;
+  qreal rowHeight_;
+};
+
+}  // namespace output_list

@@ -1,0 +1,499 @@
+#include "ui/output_list/layout/line_wrapper.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ui/output_list/layout/line_breaks.h"
+#include "ui/output_list/layout/row_shaping.h"
+
+namespace output_list {
+
+namespace {
+
+// The line is read in stretches of this many columns, longer where a word is longer.
+constexpr Column kStretchColumns = 1 << 16;
+// Whether a line may break at a position depends on a few characters around it: a stretch is read
+// from this many columns before where the wrapping goes on, and what lies this near its end is
+// left for the next stretch.
+constexpr Column kContextColumns = 64;
+// Summed advances of a row are checked by shaping the row when they are this near its width for
+// each character in it that the toolkit may shape otherwise than pairs of characters tell
+// (letters joined into one glyph, marks, a script's forms in context).
+constexpr qreal kDoubtfulAdvance = 2.0;
+// A row is shaped for that only up to this long; a longer one (of marks that take no room) is
+// summed.
+constexpr qsizetype kShapedRowColumns = 4096;
+
+// Whether the font may shape `character` by more than its neighbours: marks and joiners that make
+// clusters, scripts whose letters take their forms from the word around them, presentation forms
+// and characters outside the basic plane.
+bool ShapesInContext(char32_t character) {
+  if (character < 0x300) return false;
+  return character <= 0x36F || (character >= 0x483 && character <= 0x489) ||
+         (character >= 0x590 && character <= 0x1DFF) ||
+         (character >= 0x200B && character <= 0x206F) ||
+         (character >= 0x20D0 && character <= 0x20FF) ||
+         (character >= 0xA000 && character <= 0xABFF) ||
+         (character >= 0xFB00 && character <= 0xFE2F) ||
+         (character >= 0xFE70 && character <= 0xFEFF) || character >= 0x10000;
+}
+
+}  // namespace
+
+// The wrapping of one stretch of the line, from the wrapper's point on: the row being filled
+// (its width and doubts so far) and what the stretch's text tells. Positions are in the
+// stretch's text; the wrapper's point and rows are updated as rows are found. Its steps are
+// defined inline: wrapping a long line spends its time in them, a third more when they are
+// called out of line.
+class LineWrapper::StretchWrap {
+ public:
+  StretchWrap(LineWrapper& wrapper, const LineStretch& stretch)
+      : wrapper_(wrapper),
+        rows_(wrapper.rows_),
+        advances_(wrapper.advances_),
+        width_(std::max<qreal>(wrapper.width_, 1)),
+        length_(wrapper.length_),
+        text_(stretch.text),
+        base_(stretch.start),
+        size_(text_.size()),
+        units_(reinterpret_cast<const char16_t*>(text_.utf16())),
+        // Breaks near the stretch's end may depend on what follows it, unless the line ends there.
+        trusted_(base_ + size_ >= length_ ? size_ : size_ - kContextColumns),
+        rowX_(wrapper.point_.x),
+        rowDoubts_(wrapper.point_.doubts) {}
+
+  // False when the stretch is too short to go on.
+  bool Run();
+
+ private:
+  // The character at `position`, moving past it.
+  char32_t CharacterAt(qsizetype& position) const;
+  qreal WidthOf(qsizetype begin, qsizetype end);
+  qsizetype ContentEndOf(qsizetype begin, qsizetype end) const;
+  bool GraphemeBoundary(qsizetype position);
+  qsizetype LastGrapheme(qsizetype begin, qsizetype end);
+  qreal LastOverhang(qsizetype begin, qsizetype end);
+  qsizetype WordLimit(qsizetype begin);
+  bool BlanksRunPast(qsizetype contentEnd) const;
+  bool Exceeds(qreal sum, qreal overhang, int doubtful, qsizetype end, qsizetype next);
+  void Commit(qsizetype position, Within within);
+  void CommitAmongBlanks(qsizetype from);
+  bool BreakWord(qsizetype begin, qsizetype end);
+  bool Place(qsizetype from, qsizetype to);
+  bool GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished);
+  bool GoOnInBlanks(qsizetype& from, LineBreaks& breaks, bool& finished);
+  bool StretchEnds(qsizetype from);
+
+  LineWrapper& wrapper_;
+  std::vector<Column>& rows_;
+  CharacterAdvances& advances_;
+  const qreal width_;
+  const Column length_;
+  const QString& text_;
+  const Column base_;
+  const qsizetype size_;
+  const char16_t* const units_;
+  const qsizetype trusted_;
+  qsizetype firstFrom_ = 0;
+  // Every character whose advance the sum may misjudge is counted here.
+  int doubted_ = 0;
+  // Over the stretch, made the first time a grapheme boundary needs it.
+  std::unique_ptr<QTextBoundaryFinder> graphemes_;
+  // The row being filled: its width up to where the wrapping is, and the characters in it that
+  // the sum may misjudge.
+  qreal rowX_;
+  int rowDoubts_;
+  // Where the row goes on after [its start, end) by the toolkit's own shaping, when the last
+  // question to Exceeds had it shape the row and the row took [start, end).
+  std::optional<qreal> shapedNext_;
+};
+
+inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
+  char32_t character = units_[position++];
+  if (QChar::isHighSurrogate(character) && position < size_ &&
+      QChar::isLowSurrogate(units_[position])) {
+    character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units_[position++]);
+  }
+  return character;
+}
+
+// The advances of [begin, end) as the toolkit shapes the line: the font kerns a pair by the
+// advance of its first character, so a stretch holds the kerning of its last character against
+// the next one and none against the one before it. Each character is read once.
+inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
+  qreal sum = 0;
+  if (begin >= end) return sum;
+  qsizetype position = begin;
+  char32_t character = CharacterAt(position);
+  for (;;) {
+    sum += advances_.Of(character);
+    if (ShapesInContext(character)) ++doubted_;
+    if (position >= size_) break;
+    qsizetype next = position;
+    const char32_t following = CharacterAt(next);
+    const CharacterAdvances::Pair pair = advances_.PairOf(character, following);
+    sum += pair.kerning;
+    doubted_ += pair.joins;
+    if (position >= end) break;
+    character = following;
+    position = next;
+  }
+  return sum;
+}
+
+inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
+  while (end > begin && IsBlank(units_[end - 1])) --end;
+  return end;
+}
+
+// Between two characters below the combining marks (and no carriage return before a line feed)
+// there is always a grapheme boundary; only other text needs the finder.
+inline bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
+  if (units_[position] < 0x300 && units_[position - 1] < 0x300 && units_[position - 1] != u'\r') {
+    return true;
+  }
+  if (!graphemes_) {
+    graphemes_ = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, text_);
+  }
+  graphemes_->setPosition(position);
+  return graphemes_->isAtBoundary();
+}
+
+// Where the last grapheme of [begin, end) begins.
+inline qsizetype LineWrapper::StretchWrap::LastGrapheme(qsizetype begin, qsizetype end) {
+  qsizetype last = end - 1;
+  while (last > begin && (QChar::isLowSurrogate(units_[last]) || !GraphemeBoundary(last))) --last;
+  return last;
+}
+
+// How far the ink of [begin, end) reaches past its advance: the toolkit asks the glyph of the
+// last grapheme's first character.
+inline qreal LineWrapper::StretchWrap::LastOverhang(qsizetype begin, qsizetype end) {
+  qsizetype last = LastGrapheme(begin, end);
+  return advances_.Overhang(CharacterAt(last));
+}
+
+// Where this stretch can take a word that goes on past it: before its last blanks, which may
+// hang, at a grapheme boundary.
+inline qsizetype LineWrapper::StretchWrap::WordLimit(qsizetype begin) {
+  qsizetype limit = ContentEndOf(begin, trusted_);
+  while (limit > begin && !GraphemeBoundary(limit)) --limit;
+  return limit;
+}
+
+// Whether blanks run from `contentEnd` over the end of what the stretch tells: no row can begin
+// among them, so the wrapping can go on from there in the next stretch.
+inline bool LineWrapper::StretchWrap::BlanksRunPast(qsizetype contentEnd) const {
+  return contentEnd < trusted_ && trusted_ < size_ && IsBlank(units_[trusted_]);
+}
+
+// Whether a row that holds [its start, end) is wider than the row, its last ink `overhang` past
+// its advance. When the sum of advances `sum` is too near the width to tell (it has `doubtful`
+// characters that the font may join in ways no pair tells, or shape by the script's context), the
+// row is shaped from its start as the toolkit shapes it; `next` is where the row would go on.
+inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int doubtful,
+                                              qsizetype end, qsizetype next) {
+  shapedNext_.reset();
+  if (std::abs(sum + overhang - width_) > kDoubtfulAdvance * doubtful) {
+    return sum + overhang > width_;
+  }
+  const qsizetype rowStart = rows_.back() - base_;
+  if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width_;
+  const std::optional<RowAdvances> shaped =
+      ShapeRow(text_, rowStart, end > rowStart ? LastGrapheme(rowStart, end) : end, end, next,
+               std::min(size_, next + kShapingContext), advances_.Font(),
+               [&](qsizetype position) { return LastGrapheme(rowStart, position); });
+  if (!shaped) return sum + overhang > width_;
+  shapedNext_ = shaped->next;
+  return shaped->end + shaped->overhang.value_or(overhang) > width_;
+}
+
+inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) {
+  Point& point = wrapper_.point_;
+  point.at = base_ + position;
+  point.x = rowX_;
+  point.doubts = rowDoubts_;
+  point.within = within;
+  point.done = point.at >= length_;
+}
+
+// Goes on to the end of what the stretch tells over the blanks [from, trusted_), which hang past
+// the row's end, and takes over the rows before the last edit if they were the same there.
+inline void LineWrapper::StretchWrap::CommitAmongBlanks(qsizetype from) {
+  const qreal blanks = WidthOf(from, trusted_);
+  rowX_ += blanks;
+  Commit(trusted_, Within::Blanks);
+  wrapper_.MeetAmongBlanks(base_ + from, blanks);
+}
+
+// A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
+// one. True when a new row met an old one.
+inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
+  for (qsizetype position = begin; position < end;) {
+    qsizetype next = position;
+    CharacterAt(next);
+    while (next < end && !GraphemeBoundary(next)) CharacterAt(next);
+    const int doubtedBefore = doubted_;
+    const qreal advance = WidthOf(position, next);
+    const int graphemeDoubts = doubted_ - doubtedBefore;
+    qsizetype first = position;
+    const qreal overhang = advances_.Overhang(CharacterAt(first));
+    const bool over = Exceeds(rowX_ + advance, overhang, rowDoubts_ + graphemeDoubts, next, next);
+    if (over && rows_.back() < base_ + position) {
+      if (wrapper_.Push(base_ + position)) return true;
+      rowX_ = advance;
+      rowDoubts_ = graphemeDoubts;
+    } else {
+      rowX_ = !over && shapedNext_ ? *shapedNext_ : rowX_ + advance;
+      rowDoubts_ += graphemeDoubts;
+    }
+    position = next;
+  }
+  return false;
+}
+
+// A word and the blanks after it, [from, to): on the row if it fits, else on a new row, broken
+// at graphemes if it is wider than a row. True when a new row met an old one.
+inline bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
+  const qsizetype contentEnd = ContentEndOf(from, to);
+  const int doubtedBefore = doubted_;
+  const qreal content = WidthOf(from, contentEnd);
+  const qreal overhang = contentEnd > from ? LastOverhang(from, contentEnd) : 0;
+  const qreal blanks = WidthOf(contentEnd, to);
+  const int wordDoubts = doubted_ - doubtedBefore;
+  bool over = Exceeds(rowX_ + content, overhang, rowDoubts_ + wordDoubts, contentEnd, to);
+  if (over && rows_.back() < base_ + from) {
+    if (wrapper_.Push(base_ + from)) return true;
+    rowX_ = 0;
+    rowDoubts_ = 0;
+    over = Exceeds(content, overhang, wordDoubts, contentEnd, to);
+  }
+  if (!over) {
+    rowX_ = shapedNext_ ? *shapedNext_ : rowX_ + content + blanks;
+    rowDoubts_ += wordDoubts;
+  } else {
+    if (BreakWord(from, contentEnd)) return true;
+    rowX_ += blanks;
+  }
+  return false;
+}
+
+// Goes on breaking the word wider than a row that the point lies in, up to the next place where
+// a row may begin; `finished` when the stretch ends first (the result then Run's).
+inline bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& breaks,
+                                                 bool& finished) {
+  finished = true;
+  const qsizetype to = breaks.NextRowStart(from);
+  if (to > trusted_) {
+    const qsizetype limit = WordLimit(from);
+    if (limit <= from) {
+      // The word ended here, and its blanks run on past the stretch.
+      if (ContentEndOf(from, trusted_) > from || !BlanksRunPast(from)) return false;
+      CommitAmongBlanks(from);
+      return true;
+    }
+    if (BreakWord(from, limit)) return true;
+    Commit(limit, Within::Word);
+    return true;
+  }
+  const qsizetype contentEnd = ContentEndOf(from, to);
+  if (BreakWord(from, contentEnd)) return true;
+  rowX_ += WidthOf(contentEnd, to);
+  from = to;
+  if (base_ + from >= length_) {
+    Commit(from, Within::Row);
+    return true;
+  }
+  finished = false;
+  return true;
+}
+
+// Goes on over the blanks that the point lies in, which hang past the row's end.
+inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& breaks,
+                                                   bool& finished) {
+  finished = true;
+  const qsizetype to = breaks.NextRowStart(from);
+  if (to > trusted_) {
+    CommitAmongBlanks(from);
+    return true;
+  }
+  rowX_ += WidthOf(from, to);
+  from = to;
+  if (base_ + from >= length_) {
+    Commit(from, Within::Row);
+    return true;
+  }
+  finished = false;
+  return true;
+}
+
+// The word at `from` goes on past what this stretch tells.
+inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
+  // If what it tells is already wider than a row, the word breaks at graphemes whatever follows.
+  const qsizetype limit = WordLimit(from);
+  if (limit > from && WidthOf(from, limit) > width_) {
+    if (rows_.back() < base_ + from) {
+      if (wrapper_.Push(base_ + from)) return true;
+      rowX_ = 0;
+      rowDoubts_ = 0;
+    }
+    if (BreakWord(from, limit)) return true;
+    Commit(limit, Within::Word);
+    return true;
+  }
+  // A word followed by more blanks than a stretch holds (or blanks alone) is placed now, and the
+  // wrapping goes on among its blanks, so that no stretch must hold them all.
+  if (from == firstFrom_ && BlanksRunPast(ContentEndOf(from, trusted_))) {
+    const qsizetype contentEnd = ContentEndOf(from, trusted_);
+    if (Place(from, contentEnd)) return true;
+    CommitAmongBlanks(contentEnd);
+    return true;
+  }
+  Commit(from, Within::Row);
+  return from > firstFrom_;
+}
+
+inline bool LineWrapper::StretchWrap::Run() {
+  qsizetype from = wrapper_.point_.at - base_;
+  firstFrom_ = from;
+  if (trusted_ <= from) return false;
+  LineBreaks breaks(text_);
+  bool finished = false;
+  if (wrapper_.point_.within == Within::Word) {
+    const bool result = GoOnInWord(from, breaks, finished);
+    if (finished) return result;
+  } else if (wrapper_.point_.within == Within::Blanks) {
+    const bool result = GoOnInBlanks(from, breaks, finished);
+    if (finished) return result;
+  }
+  for (qsizetype to = breaks.NextRowStart(from);; to = breaks.NextRowStart(from)) {
+    if (to > trusted_) return StretchEnds(from);
+    if (Place(from, to)) return true;
+    from = to;
+    if (base_ + from >= length_) {
+      Commit(from, Within::Row);
+      return true;
+    }
+  }
+}
+
+LineWrapper::LineWrapper(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
+                         qreal width)
+    : source_(source),
+      line_(line),
+      advances_(advances),
+      width_(width),
+      length_(source.LineLength(line)),
+      rows_{0} {
+  point_.done = length_ == 0;
+}
+
+LineWrapper::~LineWrapper() = default;
+
+bool LineWrapper::Push(Column start) {
+  rows_.push_back(start);
+  if (!before_ || start < before_->meetFrom) return false;
+  Before& old = *before_;
+  const Column oldStart = start - old.shift;
+  while (old.next < old.rows.size() && old.rows[old.next] < oldStart) ++old.next;
+  // Past the old rows the old point may still be met among blanks.
+  if (old.next == old.rows.size() || old.rows[old.next] != oldStart) return false;
+  rows_.reserve(rows_.size() + (old.rows.size() - old.next - 1));
+  for (std::size_t row = old.next + 1; row < old.rows.size(); ++row) {
+    rows_.push_back(old.rows[row] + old.shift);
+  }
+  point_ = old.point;
+  point_.at += old.shift;
+  before_.reset();
+  return true;
+}
+
+void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
+  if (!before_) return;
+  const Before& old = *before_;
+  const Column at = point_.at;
+  if (from < old.meetFrom || at - from <= kShapedRowColumns || blanksWidth <= width_) return;
+  const Column oldAt = at - old.shift;
+  if (!old.point.done && old.point.at <= oldAt) return;
+  for (const Column start : old.rows) {
+    if (start > oldAt) rows_.push_back(start + old.shift);
+  }
+  point_ = old.point;
+  point_.at += old.shift;
+  before_.reset();
+}
+
+bool LineWrapper::Wrap(const LineStretch& stretch) {
+  return StretchWrap(*this, stretch).Run();
+}
+
+void LineWrapper::WrapFurther() {
+  for (Column wanted = kStretchColumns; !point_.done; wanted *= 2) {
+    Column from = point_.at - std::min(point_.at, kContextColumns);
+    // From the last row's start, so that the row can be shaped whole when its end is in doubt.
+    if (point_.at - rows_.back() <= kShapedRowColumns) from = std::min(from, rows_.back());
+    const Column to = std::min(length_, point_.at + wanted);
+    if (Wrap(source_.Stretch(line_, from, to))) return;
+  }
+}
+
+void LineWrapper::Edited(Column column, Column removed, Column inserted) {
+  before_.reset();
+  length_ = source_.LineLength(line_);
+  // Nothing wrapped so far reads the edited text.
+  if (!point_.done && column >= point_.at + kContextColumns) return;
+
+  // The rows up to two before the edit's stay: an edit can pull a word back onto the row above,
+  // or let a word broken across rows fit again.
+  const auto after = std::upper_bound(rows_.begin(), rows_.end(), column);
+  std::size_t kept = static_cast<std::size_t>(after - rows_.begin()) - 1;
+  kept = kept >= 2 ? kept - 2 : 0;
+  Before old;
+  old.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(kept) + 1, rows_.end());
+  old.shift = inserted - removed;
+  old.meetFrom = column + inserted + kContextColumns;
+  old.point = point_;
+  rows_.resize(kept + 1);
+
+  point_ = Point{};
+  point_.at = rows_.back();
+  point_.done = point_.at >= length_;
+  if (point_.at > 0 && !point_.done) {
+    // A row that begins inside a word goes on breaking it at graphemes.
+    const Column from = point_.at - std::min(point_.at, kContextColumns);
+    const LineStretch around =
+        source_.Stretch(line_, from, std::min(length_, point_.at + kContextColumns));
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, around.text);
+    breaks.setPosition(static_cast<qsizetype>(point_.at - around.start));
+    if (!breaks.isAtBoundary()) point_.within = Within::Word;
+  }
+  // Kept even without rows after the edit: where the old rows ended is known among blanks.
+  before_ = std::move(old);
+}
+
+void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
+  Before old;
+  if (!whole.point_.done && whole.point_.at <= column) return;
+  for (const Column start : whole.rows_) {
+    if (start > column) old.rows.push_back(start);
+  }
+  old.shift = -column;
+  old.meetFrom = kContextColumns;
+  old.point = whole.point_;
+  before_ = std::move(old);
+}
+
+void LineWrapper::Joined(Column column, const LineWrapper* next) {
+  Edited(column, 0, source_.LineLength(line_) - column);
+  if (!next) return;
+  Before old;
+  old.rows.assign(next->rows_.begin() + 1, next->rows_.end());
+  old.shift = column;
+  old.meetFrom = column + kContextColumns;
+  old.point = next->point_;
+  before_ = std::move(old);
+}
+
+}  // namespace output_list
