@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bench/worked_example.h"
-#include "engine/all_cores.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void TimeSeriesRuns() {
   const engine::SeriesRun odd({"ITEM", "-A"}, SeriesOperator::Multiply, 3, 3, kLargest);
   const double seconds = SecondsSince(begin);
   std::printf("odd \"*\" run, count %d: lengths read in %.2f s on %zu cores, %.2f ns per line\n",
-              kLargest, seconds, engine::CoreCount(), seconds * 1e9 / kLargest);
+              kLargest, seconds, engine::UsableCores(), seconds * 1e9 / kLargest);
   TimeRunLookUps("odd \"*\" run, lengths read", odd);
 }
 

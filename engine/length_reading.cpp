@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/all_cores.h"
 #include "engine/value_patterns.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -67,7 +67,9 @@ Integer LengthReading::ReadOn(Integer lines) {
   checkpointValues_.resize(last + 1 + blocks);
   const auto first = static_cast<Pattern>(firstValue_);
   const auto step = static_cast<Pattern>(step_);
-  RunOnAllCores(blocks, [&](std::size_t block) {
+  // One thread a usable core, the calling one included; the others give way to it, so that a
+  // window reading on its own thread stays quick to answer.
+  const auto readBlock = [&](std::size_t block) {
     const std::size_t checkpoint = last + block;
     const Integer from = CheckpointLine(checkpoint);
     Pattern value = first * Power(step, static_cast<std::uint32_t>(from));
@@ -75,7 +77,8 @@ Integer LengthReading::ReadOn(Integer lines) {
     checkpointLengths_[checkpoint + 1] =
         ReadLengths(value, step, static_cast<std::uint64_t>(CheckpointLine(checkpoint + 1) - from));
     checkpointValues_[checkpoint + 1] = value;
-  });
+  };
+  RunParts(blocks, UsableCores() - 1, readBlock, WorkerPriority::Background);
   for (std::size_t checkpoint = last + 1; checkpoint < checkpointLengths_.size(); ++checkpoint) {
     checkpointLengths_[checkpoint] += checkpointLengths_[checkpoint - 1];
   }
