@@ -226,7 +226,7 @@ class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 // Output to a full disk is reported, whether it is a few lines or many, or the help.
 TEST_P(FullDisk, ReportsTheWriteError) {
-  const ProgramRun run = RunProgram(GetParam().arguments, {"/dev/full"});
+  const ProgramRun run = RunProgram(GetParam().arguments, {"/dev/full", {}});
   EXPECT_EQ(run.err, "seriesgen-cli: write error: No space left on device\n");
   EXPECT_EQ(run.status, 1);
 }

@@ -59,12 +59,16 @@ Started Start(const std::vector<std::string>& arguments, const Output& output,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   const std::string program = ProgramPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  std::vector<char*> argv;
+  for (const std::string& argument : output.through) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   Started started;
   const int failed =
-      posix_spawn(&started.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawnp(&started.pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (outPipe[1] >= 0) close(outPipe[1]);

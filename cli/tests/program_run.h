@@ -16,6 +16,9 @@ struct ProgramRun {
 // Where the program's standard output goes: a pipe read to its end, or a file opened for it.
 struct Output {
   std::string file;  // empty: a pipe
+  // A program that starts the real one with its arguments after these, such as
+  // {"prlimit", "--as=8000000"}; empty: the program is started itself.
+  std::vector<std::string> through;
 };
 
 // Runs the program (its path in the SERIESGEN_CLI environment variable) and waits for its end,
