@@ -2,13 +2,58 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace cli {
+namespace {
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Set while the writing thread writes a buffer of whole lines; a signal then waits for its end.
+volatile std::sig_atomic_t writing = 0;
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+}
+
+// The workers block every signal, so this runs on the writing thread, between two writes or in
+// one, never inside a line half written.
+void OnEndingSignal(int signal) {
+  if (writing) {
+    pendingSignal = signal;
+  } else {
+    EndBySignal(signal);
+  }
+}
+
+}  // namespace
+
+void OutputFile::EndSignalsAfterWholeLines() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kEndingSignals) {
+    struct sigaction before {};
+    // A signal ignored by whoever started the program stays ignored.
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 WriteError::WriteError(int error)
     : std::runtime_error(std::string("write error: ") + std::strerror(error)) {}
@@ -23,15 +68,38 @@ void OutputFile::WidenPipe() {
 }
 
 void OutputFile::Write(const char* bytes, std::size_t size) {
+  writing = 1;
   while (size > 0) {
     const ssize_t written = ::write(descriptor_, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno == EPIPE) throw ReaderGone();
-      throw WriteError(errno);
+      const int error = errno;
+      writing = 0;
+      if (error == EPIPE) throw ReaderGone();
+      CutToWholeLines();
+      throw WriteError(error);
     }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+    const auto count = static_cast<std::size_t>(written);
+    const void* lastBreak = memrchr(bytes, '\n', count);
+    partialLine_ =
+        lastBreak
+            ? static_cast<std::size_t>(bytes + count - static_cast<const char*>(lastBreak) - 1)
+            : partialLine_ + count;
+    bytes += count;
+    size -= count;
+  }
+  writing = 0;
+  if (pendingSignal) EndBySignal(pendingSignal);
+}
+
+void OutputFile::CutToWholeLines() {
+  struct stat status {};
+  if (partialLine_ == 0 || fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const off_t end = lseek(descriptor_, 0, SEEK_CUR);
+  // Where the file cannot be cut, the write error still says the output is incomplete.
+  if (end >= static_cast<off_t>(partialLine_) &&
+      ftruncate(descriptor_, end - static_cast<off_t>(partialLine_)) == 0) {
+    partialLine_ = 0;
   }
 }
 

@@ -57,6 +57,7 @@ int Run(int argc, char** argv) {
     Report(invocation.text, " (see seriesgen-cli --help)");
     return kUsageError;
   }
+  cli::OutputFile::EndSignalsAfterWholeLines();
   cli::OutputFile out(STDOUT_FILENO);
   out.WidenPipe();
   try {

@@ -2,6 +2,7 @@
 #include "engine/worker_pool.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -67,12 +68,19 @@ WorkerPool::WorkerPool(std::size_t workers, const std::function<void(std::stop_t
     self.work_(self.stop_.get_token());
     return nullptr;
   };
+  // The workers take none of the process's signals: they come to the thread that started them,
+  // which can tell where its work stands.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   for (std::size_t worker = 0; worker < workers; ++worker) {
     pthread_t thread;
     // Refused (no thread, or no memory for its stack): the ones started do the work.
     if (pthread_create(&thread, &attributes, run, this) != 0) break;
     threads_.push_back(thread);
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attributes);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -135,6 +136,25 @@ ProgramRun Run(const std::vector<std::string>& arguments, const Output& output, 
 }
 
 }  // namespace
+
+ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
+                               std::size_t bytes, int signal, int timeoutSeconds) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  Started started = Start(arguments, output, false);
+  ProgramRun run;
+  // The output is read on until its end once the signal is sent.
+  char buffer[65536];
+  while (run.out.size() < bytes && Clock::now() < deadline) {
+    const ssize_t got = read(started.out, buffer, sizeof buffer);
+    if (got <= 0 && errno != EINTR) break;
+    if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  kill(started.pid, signal);
+  Read(started, run, deadline, std::string::npos);
+  Wait(started, run, deadline);
+  return run;
+}
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const Output& output,
                       int timeoutSeconds) {

@@ -30,4 +30,8 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const Output& o
 ProgramRun RunProgramClosingEarly(const std::vector<std::string>& arguments, std::size_t bytes,
                                   bool ignoreBrokenPipe, int timeoutSeconds = 60);
 
+// Reads the first `bytes` of the program's output, sends it `signal`, and reads on to the end.
+ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
+                               std::size_t bytes, int signal, int timeoutSeconds = 60);
+
 }  // namespace cli_test
