@@ -53,6 +53,10 @@ void OutputSeries(const cli::SeriesRequest& request, cli::OutputFile& out) {
 
 int Run(int argc, char** argv) {
   const cli::Invocation invocation = cli::ParseCommandLine(argc, argv);
+  if (invocation.kind == cli::Invocation::Kind::Usage) {
+    Report(invocation.text, " (see seriesgen-cli --help)");
+    return kUsageError;
+  }
   if (invocation.kind == cli::Invocation::Kind::UsageError) {
     Report(invocation.text, " (see seriesgen-cli --help)");
     return kUsageError;
