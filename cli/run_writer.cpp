@@ -32,9 +32,11 @@ constexpr std::size_t kLargestWorkerCount = 8;
 // The run cut into stretches of whole lines, each small enough for one buffer.
 class Stretches {
  public:
-  explicit Stretches(const SeriesRun& run)
+  Stretches(const SeriesRun& run, const PaddedLines* padded)
       : run_(run),
-        lineBytes_(run.LongestLineBytes() + kLineBreak.size()),
+        padded_(padded),
+        lineBytes_((padded ? padded->LongestLineBytes() : run.LongestLineBytes()) +
+                   kLineBreak.size()),
         linesPer_(static_cast<Integer>(std::clamp<std::uint64_t>(
             kStretchBytes / lineBytes_, 1, static_cast<std::uint64_t>(run.Count())))) {}
 
@@ -45,13 +47,16 @@ class Stretches {
   std::size_t Make(std::int64_t stretch, char* buffer) const {
     const std::int64_t from = stretch * linesPer_;
     const auto to = std::min<std::int64_t>(from + linesPer_, run_.Count());
-    const char* end =
-        run_.WriteLines(buffer, static_cast<Integer>(from), static_cast<Integer>(to), kLineBreak);
+    const auto first = static_cast<Integer>(from);
+    const auto last = static_cast<Integer>(to);
+    const char* end = padded_ ? padded_->WriteLines(buffer, first, last, kLineBreak)
+                              : run_.WriteLines(buffer, first, last, kLineBreak);
     return static_cast<std::size_t>(end - buffer);
   }
 
  private:
   const SeriesRun& run_;
+  const PaddedLines* padded_;
   std::uint64_t lineBytes_;
   Integer linesPer_;
 };
@@ -124,8 +129,9 @@ void WriteFromSlots(const Stretches& stretches, Slots& shared, OutputFile& out) 
 
 }  // namespace
 
-Integer WriteRun(const SeriesRun& run, OutputFile& out) {
-  const Stretches stretches(run);
+Integer WriteRun(const SeriesRun& run, OutputFile& out, int digits) {
+  const PaddedLines padded(run, digits);
+  const Stretches stretches(run, digits > 0 ? &padded : nullptr);
   const std::uint64_t buffersPerWorker = 2 * stretches.BufferBytes();
   // One core is the writing thread's.
   auto workers = static_cast<std::size_t>(
