@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,8 @@ void OutputFile::WidenPipe() {
   struct stat status {};
   if (fstat(descriptor_, &status) == 0 && S_ISFIFO(status.st_mode)) {
     (void)fcntl(descriptor_, F_SETPIPE_SZ, kPipeBytes);
+    const int bytes = fcntl(descriptor_, F_GETPIPE_SZ);
+    if (bytes > 0) pipeBytes_ = static_cast<std::size_t>(bytes);
   }
 }
 
@@ -73,23 +76,48 @@ void OutputFile::Write(const char* bytes, std::size_t size) {
     const ssize_t written = ::write(descriptor_, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      writing = 0;
-      if (error == EPIPE) throw ReaderGone();
-      CutToWholeLines();
-      throw WriteError(error);
+      Failed(errno);
     }
-    const auto count = static_cast<std::size_t>(written);
-    const void* lastBreak = memrchr(bytes, '\n', count);
-    partialLine_ =
-        lastBreak
-            ? static_cast<std::size_t>(bytes + count - static_cast<const char*>(lastBreak) - 1)
-            : partialLine_ + count;
-    bytes += count;
-    size -= count;
+    Count(bytes, static_cast<std::size_t>(written));
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
   }
   writing = 0;
   if (pendingSignal) EndBySignal(pendingSignal);
+}
+
+void OutputFile::Hand(const char* bytes, std::size_t size) {
+  writing = 1;
+  while (size > 0) {
+    iovec piece{const_cast<char*>(bytes), size};
+    const ssize_t handed = vmsplice(descriptor_, &piece, 1, 0);
+    if (handed < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) Failed(errno);
+      // Refused (a system without it, say): the rest is written as any file's.
+      Write(bytes, size);
+      return;
+    }
+    Count(bytes, static_cast<std::size_t>(handed));
+    bytes += handed;
+    size -= static_cast<std::size_t>(handed);
+  }
+  writing = 0;
+  if (pendingSignal) EndBySignal(pendingSignal);
+}
+
+void OutputFile::Count(const char* bytes, std::size_t count) {
+  const void* lastBreak = memrchr(bytes, '\n', count);
+  partialLine_ =
+      lastBreak ? static_cast<std::size_t>(bytes + count - static_cast<const char*>(lastBreak) - 1)
+                : partialLine_ + count;
+}
+
+void OutputFile::Failed(int error) {
+  writing = 0;
+  if (error == EPIPE) throw ReaderGone();
+  CutToWholeLines();
+  throw WriteError(error);
 }
 
 void OutputFile::CutToWholeLines() {

@@ -18,6 +18,7 @@ class PaddedLines {
  public:
   PaddedLines(const engine::SeriesRun& run, int digits) : run_(run), digits_(digits) {}
 
+  int Digits() const { return digits_; }
   std::uint64_t LongestLineBytes() const;
   // As SeriesRun::WriteLines, with padded values.
   char* WriteLines(char* out, engine::Integer from, engine::Integer to,

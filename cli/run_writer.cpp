@@ -38,10 +38,19 @@ class Stretches {
         lineBytes_((padded ? padded->LongestLineBytes() : run.LongestLineBytes()) +
                    kLineBreak.size()),
         linesPer_(static_cast<Integer>(std::clamp<std::uint64_t>(
-            kStretchBytes / lineBytes_, 1, static_cast<std::uint64_t>(run.Count())))) {}
+            kStretchBytes / lineBytes_, 1, static_cast<std::uint64_t>(run.Count())))) {
+    std::uint64_t fixed = 0;
+    for (const engine::Text& part : run.FixedParts()) fixed += part.size();
+    const std::uint64_t shortestValue = padded ? std::max(1, padded->Digits()) : 1;
+    shortestLineBytes_ = fixed + run.FlaggedCellCount() * shortestValue + kLineBreak.size();
+  }
 
   std::int64_t Count() const { return (std::int64_t{run_.Count()} + linesPer_ - 1) / linesPer_; }
   std::uint64_t BufferBytes() const { return static_cast<std::uint64_t>(linesPer_) * lineBytes_; }
+  // The least a stretch holds, the last one excepted.
+  std::uint64_t ShortestStretchBytes() const {
+    return static_cast<std::uint64_t>(linesPer_) * shortestLineBytes_;
+  }
 
   // Makes stretch `stretch` in `buffer` and gives its size.
   std::size_t Make(std::int64_t stretch, char* buffer) const {
@@ -59,13 +68,16 @@ class Stretches {
   const PaddedLines* padded_;
   std::uint64_t lineBytes_;
   Integer linesPer_;
+  std::uint64_t shortestLineBytes_ = 0;
 };
 
 // What the workers and the writing thread share: the buffers, stretch s going to buffer
-// s % slotCount, the next stretch no worker has taken, and how many are written.
+// s % slotCount, the next stretch no worker has taken, and how many are written and free to
+// be made again.
 struct Slots {
   static constexpr std::int64_t kStopped = -1;
-  explicit Slots(std::size_t count, std::uint64_t bytes) : count(count), slots(count) {
+  Slots(std::size_t workers, std::size_t count, std::uint64_t bytes)
+      : workers(workers), count(count), slots(count) {
     for (Slot& slot : slots) slot.bytes.resize(bytes);
   }
   struct Slot {
@@ -73,10 +85,12 @@ struct Slots {
     std::size_t size = 0;
     std::atomic<std::int64_t> holds{-1};  // the stretch made in it, once made
   };
+  std::size_t workers;
   std::size_t count;
   std::vector<Slot> slots;
   std::atomic<std::int64_t> next{0};
   std::atomic<std::int64_t> written{0};  // or kStopped once the writing has ended
+  std::vector<std::uint64_t> ends = std::vector<std::uint64_t>(count);
 
   void Stop() {
     written.store(kStopped);
@@ -104,9 +118,11 @@ void Fill(const Stretches& stretches, Slots& shared, std::stop_token stop) {
 }
 
 // Writes the stretches in order as the workers make them; with no worker started, makes them
-// itself.
+// itself. Into a pipe the buffers' pages are handed over rather than copied, so a buffer is
+// made again only once a pipe's capacity of bytes has followed it: by then the reader has
+// taken it out of the pipe.
 void WriteFromSlots(const Stretches& stretches, Slots& shared, OutputFile& out) {
-  const engine::WorkerPool pool(shared.count / 2,
+  const engine::WorkerPool pool(shared.workers,
                                 [&](std::stop_token stop) { Fill(stretches, shared, stop); });
   if (pool.Started() == 0) {
     char* buffer = shared.slots[0].bytes.data();
@@ -115,14 +131,32 @@ void WriteFromSlots(const Stretches& stretches, Slots& shared, OutputFile& out) 
     }
     return;
   }
+  const std::uint64_t pipeBytes = out.PipeBytes();
+  std::uint64_t handed = 0;
+  std::vector<std::uint64_t>& ends = shared.ends;  // of each slot's stretch, in bytes handed
+  std::int64_t released = 0;
   for (std::int64_t stretch = 0; stretch < stretches.Count(); ++stretch) {
-    auto& slot = shared.slots[static_cast<std::size_t>(stretch) % shared.count];
+    const auto index = static_cast<std::size_t>(stretch) % shared.count;
+    auto& slot = shared.slots[index];
     for (std::int64_t holds = slot.holds.load(); holds != stretch; holds = slot.holds.load()) {
       slot.holds.wait(holds);
     }
-    out.Write(slot.bytes.data(), slot.size);
-    shared.written.store(stretch + 1);
-    shared.written.notify_all();
+    if (pipeBytes > 0) {
+      out.Hand(slot.bytes.data(), slot.size);
+    } else {
+      out.Write(slot.bytes.data(), slot.size);
+    }
+    handed += slot.size;
+    ends[index] = handed;
+    const std::int64_t before = released;
+    while (released <= stretch &&
+           handed - ends[static_cast<std::size_t>(released) % shared.count] >= pipeBytes) {
+      ++released;
+    }
+    if (released != before) {
+      shared.written.store(released);
+      shared.written.notify_all();
+    }
   }
   // A failed write leaves through the pool's end, which stops the workers and waits for them.
 }
@@ -140,11 +174,17 @@ Integer WriteRun(const SeriesRun& run, OutputFile& out, int digits) {
                                std::max<std::uint64_t>(1, kAllBuffersBytes / buffersPerWorker)}));
   // Where memory is short, fewer workers with fewer buffers, down to the one buffer of the
   // writing thread alone.
+  // Into a pipe, enough buffers that those written but not yet free hold a pipe's capacity.
+  const std::uint64_t pipeBuffers =
+      out.PipeBytes() == 0 ? 0
+                           : 2 + (out.PipeBytes() + stretches.ShortestStretchBytes() - 1) /
+                                     stretches.ShortestStretchBytes();
   std::unique_ptr<Slots> shared;
   for (;; workers /= 2) {
     try {
-      shared =
-          std::make_unique<Slots>(std::max<std::size_t>(1, 2 * workers), stretches.BufferBytes());
+      const auto count = static_cast<std::size_t>(
+          std::max<std::uint64_t>({1, 2 * workers, workers > 0 ? pipeBuffers : 0}));
+      shared = std::make_unique<Slots>(workers, count, stretches.BufferBytes());
       break;
     } catch (const std::bad_alloc&) {
       if (workers == 0) throw;

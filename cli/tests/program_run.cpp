@@ -156,6 +156,27 @@ ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const 
   return run;
 }
 
+ProgramRun RunProgramReadSlowly(const std::vector<std::string>& arguments, std::size_t chunk,
+                                int pauseMicroseconds, int timeoutSeconds) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  Started started = Start(arguments, {}, false);
+  ProgramRun run;
+  std::vector<char> buffer(chunk);
+  while (Clock::now() < deadline) {
+    const ssize_t got = read(started.out, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    run.out.append(buffer.data(), static_cast<std::size_t>(got));
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds));
+  }
+  close(started.out);
+  started.out = -1;
+  Read(started, run, deadline, std::string::npos);
+  Wait(started, run, deadline);
+  return run;
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const Output& output,
                       int timeoutSeconds) {
   return Run(arguments, output, std::string::npos, false, timeoutSeconds);

@@ -34,4 +34,9 @@ ProgramRun RunProgramClosingEarly(const std::vector<std::string>& arguments, std
 ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
                                std::size_t bytes, int signal, int timeoutSeconds = 60);
 
+// Reads the program's output through a pipe `chunk` bytes at a time, pausing `pauseMicroseconds`
+// after each read, to its end.
+ProgramRun RunProgramReadSlowly(const std::vector<std::string>& arguments, std::size_t chunk,
+                                int pauseMicroseconds, int timeoutSeconds = 60);
+
 }  // namespace cli_test

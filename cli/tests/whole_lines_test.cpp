@@ -80,4 +80,38 @@ TEST_P(EndingSignal, EndsAfterAWholeLine) {
 INSTANTIATE_TEST_SUITE_P(Output, EndingSignal, testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+struct SlowReaderCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+class SlowReader : public testing::TestWithParam<SlowReaderCase> {};
+
+// Into a pipe the buffers are handed over, not copied: a reader that lags far behind still gets
+// the very bytes a file gets.
+TEST_P(SlowReader, GetsTheBytesAFileGets) {
+  const std::string path = testing::TempDir() + "seriesgen-cli-slow-" + std::to_string(getpid());
+  std::fclose(std::fopen(path.c_str(), "w"));
+  const ProgramRun toFile = RunProgram(GetParam().arguments, {path, {}});
+  const std::string expected = FileText(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(toFile.status, 0);
+  const ProgramRun run = cli_test::RunProgramReadSlowly(GetParam().arguments, 16384, 20, 120);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(run.out.size(), expected.size());
+  std::size_t first = 0;
+  while (first < expected.size() && run.out[first] == expected[first]) ++first;
+  EXPECT_EQ(first, expected.size()) << "the first difference at byte " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, SlowReader,
+    testing::Values(
+        SlowReaderCase{"WorkedExample",
+                       {"-c2", "-o+", "-s3", "-n1500000", "--", "ITEM", "5", "-A"}},
+        SlowReaderCase{"OddMultiply", {"-c1", "-o*", "-s3", "-n1500000", "--start", "1"}},
+        SlowReaderCase{"Padded", {"-c1", "-o+", "-s7", "-n1000000", "-w12", "--start", "-5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
