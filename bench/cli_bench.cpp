@@ -134,21 +134,6 @@ int main(int argc, char** argv) {
       toNull.seconds / yes.seconds, toPipe.seconds / yes.seconds, awk.seconds / toPipe.seconds,
       seq.seconds / toPipe.seconds);
 
-  std::printf("(d) into a pipe to cat >/dev/null, against the same bytes made beforehand\n");
-  // Timed first: a child's peak memory counts what its parent held when it was started.
-  const Timing intoCat = Best(Series(program, "+", "3", kLines).substr(5) + " | cat >/dev/null");
-  std::vector<char> ready(worked.LongestLineBytes() * kLines + kLines);
-  ready.resize(
-      static_cast<std::size_t>(worked.WriteLines(ready.data(), 0, kLines, "\n") - ready.data()));
-  const Timing spliced = ReadyBufferIntoCat(ready, true);
-  const Timing written = ReadyBufferIntoCat(ready, false);
-  ready = {};
-  Print("seriesgen-cli | cat >/dev/null", intoCat);
-  std::printf("  %-46s %9.3f s\n", "vmsplice of the ready bytes | cat >/dev/null", spliced.seconds);
-  std::printf("  %-46s %9.3f s\n", "write of the ready bytes | cat >/dev/null", written.seconds);
-  std::printf("  ratios: %.2fx the vmsplice floor, %.2fx the write of a ready buffer\n",
-              intoCat.seconds / spliced.seconds, intoCat.seconds / written.seconds);
-
   std::printf("(b) all 2147483647 lines of the worked example into /dev/null\n");
   const Timing largest = Best(Series(program, "+", "3", 2147483647) + " >/dev/null", 1);
   Print("seriesgen-cli -n 2147483647 >/dev/null", largest);
@@ -169,6 +154,22 @@ int main(int argc, char** argv) {
                 timing.seconds / plus, timing.peakKibibytes / 1024.0);
   }
   std::printf("peak memory of seriesgen-cli at any count: %.1f MiB\n", peak / 1024.0);
+  std::printf("(d) into a pipe to cat >/dev/null, against the same bytes made beforehand\n");
+  // Last, and seriesgen-cli first: a child's peak memory counts what its parent held when it
+  // was started.
+  const Timing intoCat = Best(Series(program, "+", "3", kLines).substr(5) + " | cat >/dev/null");
+  std::vector<char> ready(worked.LongestLineBytes() * kLines + kLines);
+  ready.resize(
+      static_cast<std::size_t>(worked.WriteLines(ready.data(), 0, kLines, "\n") - ready.data()));
+  const Timing spliced = ReadyBufferIntoCat(ready, true);
+  const Timing written = ReadyBufferIntoCat(ready, false);
+  ready = {};
+  Print("seriesgen-cli | cat >/dev/null", intoCat);
+  std::printf("  %-46s %9.3f s\n", "vmsplice of the ready bytes | cat >/dev/null", spliced.seconds);
+  std::printf("  %-46s %9.3f s\n", "write of the ready bytes | cat >/dev/null", written.seconds);
+  std::printf("  ratios: %.2fx the vmsplice floor, %.2fx the write of a ready buffer\n",
+              intoCat.seconds / spliced.seconds, intoCat.seconds / written.seconds);
+
   std::printf(
       "goals: within 2x yes | head for the same bytes (so at least 10x awk, 20x seq); all "
       "2147483647 lines under 15 s; under 16 MiB; every operator within 2x \"+\"; into cat within "
