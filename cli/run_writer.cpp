@@ -119,8 +119,8 @@ void Fill(const Stretches& stretches, Slots& shared, std::stop_token stop) {
 
 // Writes the stretches in order as the workers make them; with no worker started, makes them
 // itself. Into a pipe the buffers' pages are handed over rather than copied, so a buffer is
-// made again only once a pipe's capacity of bytes has followed it: by then the reader has
-// taken it out of the pipe.
+// made again, or freed, only once a pipe's capacity of bytes has followed it: by then the
+// reader has taken it out of the pipe.
 void WriteFromSlots(const Stretches& stretches, Slots& shared, OutputFile& out) {
   const engine::WorkerPool pool(shared.workers,
                                 [&](std::stop_token stop) { Fill(stretches, shared, stop); });
@@ -141,7 +141,10 @@ void WriteFromSlots(const Stretches& stretches, Slots& shared, OutputFile& out) 
     for (std::int64_t holds = slot.holds.load(); holds != stretch; holds = slot.holds.load()) {
       slot.holds.wait(holds);
     }
-    if (pipeBytes > 0) {
+    // The last pipe's capacity of the run is copied: nothing follows it to push handed pages
+    // out of the pipe before the buffers go.
+    const auto after = static_cast<std::uint64_t>(stretches.Count() - 1 - stretch);
+    if (pipeBytes > 0 && after * stretches.ShortestStretchBytes() >= pipeBytes) {
       out.Hand(slot.bytes.data(), slot.size);
     } else {
       out.Write(slot.bytes.data(), slot.size);

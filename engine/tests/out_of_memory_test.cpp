@@ -171,6 +171,9 @@ long AddressSpaceInUse() {
 // Where the system refuses the stack of a new thread, the pool has fewer workers and the calling
 // thread does what is left. Run in a child of its own, whose address space is cut short.
 TEST(OutOfMemoryDeathTest, RunPartsWithFewerThreadsThanAskedFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a process whose new thread it cannot equip";
+#endif
   const auto withoutRoomForThreads = [] {
     const rlimit limit{static_cast<rlim_t>(AddressSpaceInUse() + (1 << 20)),
                        static_cast<rlim_t>(AddressSpaceInUse() + (1 << 20))};
