@@ -2,6 +2,7 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -73,6 +74,7 @@ void OutputFile::WidenPipe() {
 void OutputFile::Write(const char* bytes, std::size_t size) {
   writing = 1;
   while (size > 0) {
+    if (pendingSignal) size = RestOfLine(bytes, size);
     const ssize_t written = ::write(descriptor_, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -89,6 +91,7 @@ void OutputFile::Write(const char* bytes, std::size_t size) {
 void OutputFile::Hand(const char* bytes, std::size_t size) {
   writing = 1;
   while (size > 0) {
+    if (pendingSignal) size = RestOfLine(bytes, size);
     iovec piece{const_cast<char*>(bytes), size};
     const ssize_t handed = vmsplice(descriptor_, &piece, 1, 0);
     if (handed < 0) {
@@ -104,6 +107,18 @@ void OutputFile::Hand(const char* bytes, std::size_t size) {
   }
   writing = 0;
   if (pendingSignal) EndBySignal(pendingSignal);
+}
+
+std::size_t OutputFile::RestOfLine(const char* bytes, std::size_t size) const {
+  // The line begun is finished, and no other; but a reader that takes nothing more must not keep
+  // the program from its end, so it is given half a second to make room.
+  constexpr int kReaderMilliseconds = 500;
+  if (partialLine_ == 0) EndBySignal(pendingSignal);
+  pollfd room{descriptor_, POLLOUT, 0};
+  if (poll(&room, 1, kReaderMilliseconds) <= 0) EndBySignal(pendingSignal);
+  const void* lineBreak = std::memchr(bytes, '\n', size);
+  return lineBreak ? static_cast<std::size_t>(static_cast<const char*>(lineBreak) - bytes) + 1
+                   : size;
 }
 
 void OutputFile::Count(const char* bytes, std::size_t count) {

@@ -44,6 +44,7 @@ class OutputFile {
  private:
   void CutToWholeLines();
   void Count(const char* bytes, std::size_t count);
+  std::size_t RestOfLine(const char* bytes, std::size_t size) const;
   [[noreturn]] void Failed(int error);
 
   int descriptor_;

@@ -138,7 +138,8 @@ ProgramRun Run(const std::vector<std::string>& arguments, const Output& output, 
 }  // namespace
 
 ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
-                               std::size_t bytes, int signal, int timeoutSeconds) {
+                               std::size_t bytes, int signal, int pauseMilliseconds,
+                               bool* endedInThePause, int timeoutSeconds) {
   ::signal(SIGPIPE, SIG_IGN);
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   Started started = Start(arguments, output, false);
@@ -151,6 +152,14 @@ ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const 
     if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
   }
   kill(started.pid, signal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+  if (endedInThePause) {
+    // Looked at, not reaped: Wait below takes the status.
+    siginfo_t ended{};
+    *endedInThePause =
+        waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == started.pid;
+  }
   Read(started, run, deadline, std::string::npos);
   Wait(started, run, deadline);
   return run;

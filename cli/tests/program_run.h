@@ -30,9 +30,12 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const Output& o
 ProgramRun RunProgramClosingEarly(const std::vector<std::string>& arguments, std::size_t bytes,
                                   bool ignoreBrokenPipe, int timeoutSeconds = 60);
 
-// Reads the first `bytes` of the program's output, sends it `signal`, and reads on to the end.
+// Reads the first `bytes` of the program's output, sends it `signal`, waits `pauseMilliseconds`
+// without reading, and reads on to the end. `endedInThePause` tells whether the program had
+// ended by then.
 ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
-                               std::size_t bytes, int signal, int timeoutSeconds = 60);
+                               std::size_t bytes, int signal, int pauseMilliseconds = 0,
+                               bool* endedInThePause = nullptr, int timeoutSeconds = 60);
 
 // Reads the program's output through a pipe `chunk` bytes at a time, pausing `pauseMicroseconds`
 // after each read, to its end.

@@ -68,13 +68,25 @@ TEST_P(EndingSignal, EndsAfterAWholeLine) {
   // A signal that lands inside a write is rare enough that one run seldom shows it: a few do.
   for (int attempt = 0; attempt < 5; ++attempt) {
     // No core file of the quit signal is left behind.
-    const ProgramRun run = cli_test::RunProgramSignalled(
-        kWorkedExample, {"", {"prlimit", "--core=0"}}, (attempt + 1) << 20, GetParam(), 30);
+    const ProgramRun run =
+        cli_test::RunProgramSignalled(kWorkedExample, {"", {"prlimit", "--core=0"}},
+                                      (attempt + 1) << 20, GetParam(), 0, nullptr, 30);
     EXPECT_EQ(run.signal, GetParam());
     EXPECT_EQ(run.err, "");
     EXPECT_GT(WorkedExampleLines(run.out), 0)
         << run.out.size() << " bytes, ending " << run.out.substr(run.out.size() - 20);
   }
+}
+
+// A reader that has stopped reading does not keep the signal from ending the program: it waits
+// half a second for room to finish its line, then ends all the same.
+TEST_P(EndingSignal, EndsWhileTheReaderReadsNothing) {
+  bool ended = false;
+  const ProgramRun run = cli_test::RunProgramSignalled(
+      kWorkedExample, {"", {"prlimit", "--core=0"}}, 1 << 20, GetParam(), 1500, &ended, 30);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(run.signal, GetParam());
+  EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, EndingSignal, testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM),
