@@ -19,6 +19,7 @@
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
+#include "engine/worker_pool.h"
 
 namespace {
 

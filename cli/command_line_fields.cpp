@@ -3,12 +3,18 @@
 
 #include <algorithm>
 
+#include "cli/padded_lines.h"
 #include "cli/run_writer.h"
 
 namespace cli {
 
 CommandLineFields::CommandLineFields(const SeriesRequest& request, OutputFile& out)
-    : op_(request.op), step_(request.step), count_(request.count), out_(out) {
+    : op_(request.op),
+      step_(request.step),
+      count_(request.count),
+      width_(request.width),
+      equalWidth_(request.equalWidth),
+      out_(out) {
   std::copy(request.cells.begin(), request.cells.end(), cells_.begin());
 }
 
@@ -17,7 +23,7 @@ void CommandLineFields::AppendLine(std::string_view line) {
 }
 
 engine::Integer CommandLineFields::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
-  return WriteRun(*run, out_);
+  return WriteRun(*run, out_, equalWidth_ ? WidestDigits(*run) : width_);
 }
 
 }  // namespace cli

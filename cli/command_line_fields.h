@@ -32,6 +32,8 @@ class CommandLineFields : public engine::Fields {
   engine::Text op_;
   engine::Text step_;
   engine::Text count_;
+  int width_;
+  bool equalWidth_;
   OutputFile& out_;
 };
 

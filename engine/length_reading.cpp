@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/all_cores.h"
 #include "engine/product_lengths.h"
 #include "engine/value_patterns.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -70,14 +70,17 @@ const LengthReading::Checkpoints& LengthReading::ReadCheckpoints() const {
     values[0] = static_cast<Pattern>(firstValue_);
     // Two pointers, which the work's function holds without allocating: a look-up allocates
     // nothing, even where no thread can be started.
-    RunOnAllCores(blocks, [this, &checkpoints](std::size_t block) {
-      const std::uint64_t from = CheckpointLine(block);
-      Pattern value = ValueAt(from);
-      // The block's own lengths, added to the ones before it below.
-      checkpoints.lengths[block + 1] =
-          ReadProductLengths(value, static_cast<Pattern>(step_), CheckpointLine(block + 1) - from);
-      checkpoints.values[block + 1] = value;
-    });
+    RunParts(
+        blocks, UsableCores() - 1,
+        [this, &checkpoints](std::size_t block) {
+          const std::uint64_t from = CheckpointLine(block);
+          Pattern value = ValueAt(from);
+          // The block's own lengths, added to the ones before it below.
+          checkpoints.lengths[block + 1] = ReadProductLengths(value, static_cast<Pattern>(step_),
+                                                              CheckpointLine(block + 1) - from);
+          checkpoints.values[block + 1] = value;
+        },
+        WorkerPriority::Background);
     for (std::size_t checkpoint = 1; checkpoint < lengths.size(); ++checkpoint) {
       lengths[checkpoint] += lengths[checkpoint - 1];
     }

@@ -136,11 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    "seriesgen-cli: '50%' is not a valid integer value.\n",
                                    1},
-                    InvocationCase{"EmptyVaryingCell",
-                                   {"-c3", "-o+", "-s1", "-n1", "--", "a", "b"},
-                                   "",
-                                   "seriesgen-cli: '' is not a valid integer value.\n",
-                                   1},
                     InvocationCase{"StartCheckedBeforeStep",
                                    {"-c1", "-o/", "-s", "t", "-n1", "--start", "s"},
                                    "",
@@ -162,58 +157,188 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Usage, Invocation,
     testing::Values(
+        InvocationCase{"NoArguments",
+                       {},
+                       "",
+                       "seriesgen-cli: usage: seriesgen-cli -c N -o OP -s STEP -n COUNT [--start "
+                       "START] [-w N | --equal-width] [--] [TEXT ...]" +
+                           kUsage,
+                       2},
         InvocationCase{"UnknownOption",
                        {"-c1", "-o+", "-s1", "-n1", "--bogus"},
                        "",
-                       "seriesgen-cli: The following argument was not expected: --bogus" + kUsage,
+                       "seriesgen-cli: unknown option '--bogus'" + kUsage,
+                       2},
+        InvocationCase{"UnknownOptionAlone",
+                       {"--bogus"},
+                       "",
+                       "seriesgen-cli: unknown option '--bogus'" + kUsage,
+                       2},
+        InvocationCase{"UnknownOptionWithAValue",
+                       {"--bogus=1", "-c1"},
+                       "",
+                       "seriesgen-cli: unknown option '--bogus'" + kUsage,
+                       2},
+        InvocationCase{"UnknownShortOptionAmongFlags",
+                       {"-hx"},
+                       "",
+                       "seriesgen-cli: unknown option '-x' in '-hx'" + kUsage,
                        2},
         InvocationCase{"CellZero",
                        {"-c0", "-o+", "-s1", "-n1"},
                        "",
-                       "seriesgen-cli: --cell: Value 0 not in range 1 to 18" + kUsage,
+                       "seriesgen-cli: --cell: '0' is not a cell number from 1 to 18" + kUsage,
                        2},
         InvocationCase{"CellNineteen",
                        {"-c19", "-o+", "-s1", "-n1"},
                        "",
-                       "seriesgen-cli: --cell: Value 19 not in range 1 to 18" + kUsage,
+                       "seriesgen-cli: --cell: '19' is not a cell number from 1 to 18" + kUsage,
                        2},
         InvocationCase{"CellNotANumber",
                        {"-cx", "-o+", "-s1", "-n1"},
                        "",
-                       "seriesgen-cli: --cell: Value x not in range 1 to 18" + kUsage,
+                       "seriesgen-cli: --cell: 'x' is not a cell number from 1 to 18" + kUsage,
+                       2},
+        InvocationCase{"CellHexadecimal",
+                       {"-c", "0x12", "-o+", "-s1", "-n1"},
+                       "",
+                       "seriesgen-cli: --cell: '0x12' is not a cell number from 1 to 18" + kUsage,
+                       2},
+        InvocationCase{"CellWithABlank",
+                       {"-c", "2 ", "-o+", "-s1", "-n1"},
+                       "",
+                       "seriesgen-cli: --cell: '2 ' is not a cell number from 1 to 18" + kUsage,
+                       2},
+        InvocationCase{"CellWithASign",
+                       {"--cell=+2", "-o+", "-s1", "-n1"},
+                       "",
+                       "seriesgen-cli: --cell: '+2' is not a cell number from 1 to 18" + kUsage,
                        2},
         InvocationCase{"OtherOperator",
                        {"-c1", "-ox", "-s1", "-n1"},
                        "",
-                       "seriesgen-cli: --operator: x not in {+,-,*,/}" + kUsage,
+                       "seriesgen-cli: --operator: 'x' is not one of + - * /" + kUsage,
                        2},
         InvocationCase{"OperatorWithABlank",
                        {"-c1", "-o", "+ ", "-s1", "-n1"},
                        "",
-                       "seriesgen-cli: --operator: +  not in {+,-,*,/}" + kUsage,
+                       "seriesgen-cli: --operator: '+ ' is not one of + - * /" + kUsage,
                        2},
         InvocationCase{"NineteenCells",
                        {"-c1", "-o+", "-s1", "-n1", "--", "1",  "2",  "3",  "4",  "5",  "6",  "7",
                         "8",   "9",   "10",  "11",  "12", "13", "14", "15", "16", "17", "18", "19"},
                        "",
-                       "seriesgen-cli: CELL: at most 18 cells, not 19" + kUsage,
+                       "seriesgen-cli: at most 18 cell texts, not 19" + kUsage,
                        2},
         InvocationCase{
             "NoCount", {"-c1", "-o+", "-s1"}, "", "seriesgen-cli: --count is required" + kUsage, 2},
+        InvocationCase{"NoValueAfterTheLastOption",
+                       {"-c1", "-o+", "-s1", "-n"},
+                       "",
+                       "seriesgen-cli: -n needs a value" + kUsage,
+                       2},
+        InvocationCase{"NoValueAfterTheLastLongOption",
+                       {"-c1", "-o+", "-s1", "--count"},
+                       "",
+                       "seriesgen-cli: --count needs a value" + kUsage,
+                       2},
+        InvocationCase{"FlagWithAValue",
+                       {"--help=yes"},
+                       "",
+                       "seriesgen-cli: --help takes no value" + kUsage,
+                       2},
         InvocationCase{"DashCellWithoutTheEndOfOptions",
                        {"-c1", "-o+", "-s1", "-n1", "ITEM", "-A"},
                        "",
-                       "seriesgen-cli: The following argument was not expected: -A" + kUsage,
+                       "seriesgen-cli: unknown option '-A'; cell texts that begin with \"-\" go "
+                       "after \"--\"" +
+                           kUsage,
+                       2},
+        InvocationCase{"NegativeCellWithoutTheEndOfOptions",
+                       {"-c2", "-o+", "-s1", "-n1", "a", "-5"},
+                       "",
+                       "seriesgen-cli: unknown option '-5'; cell texts that begin with \"-\" go "
+                       "after \"--\"" +
+                           kUsage,
+                       2},
+        InvocationCase{"EmptyVaryingCell",
+                       {"-c", "4", "-o+", "-s1", "-n1", "--", "a", "b", "c"},
+                       "",
+                       "seriesgen-cli: cell 4 is empty: give the start value with --start, or the "
+                       "cell's text" +
+                           kUsage,
+                       2},
+        InvocationCase{"EmptyVaryingCellGiven",
+                       {"-c", "1", "-o+", "-s1", "-n1", "--", ""},
+                       "",
+                       "seriesgen-cli: cell 1 is empty: give the start value with --start, or the "
+                       "cell's text" +
+                           kUsage,
+                       2},
+        InvocationCase{"WidthTooLarge",
+                       {"-c1", "-o+", "-s1", "-n1", "-w", "100", "--start", "1"},
+                       "",
+                       "seriesgen-cli: --width: '100' is not a width from 0 to 99" + kUsage,
+                       2},
+        InvocationCase{"WidthNegative",
+                       {"-c1", "-o+", "-s1", "-n1", "--width=-1", "--start", "1"},
+                       "",
+                       "seriesgen-cli: --width: '-1' is not a width from 0 to 99" + kUsage,
+                       2},
+        InvocationCase{"BothWidths",
+                       {"-c1", "-o+", "-s1", "-n1", "-w2", "--equal-width", "--start", "1"},
+                       "",
+                       "seriesgen-cli: --width and --equal-width exclude each other" + kUsage,
                        2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Help, DescribesEveryOption) {
-  const ProgramRun run = RunProgram({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  for (const char* option :
-       {"--cell", "--operator", "--step", "--count", "--start", "--help", "--version", "CELL"}) {
-    EXPECT_NE(run.out.find(option), std::string::npos) << option << " in:\n" << run.out;
+// The texts an option may take: empty ones after "=", values that begin with "-", options
+// among the cells, cell numbers with leading zeros (decimal, as everywhere in the program).
+INSTANTIATE_TEST_SUITE_P(
+    OptionTexts, Invocation,
+    testing::Values(InvocationCase{"EmptyStartAfterEquals",
+                                   {"-c1", "-o+", "-s1", "-n1", "--start="},
+                                   "",
+                                   "seriesgen-cli: '' is not a valid integer value.\n",
+                                   1},
+                    InvocationCase{"EmptyStartAsItsOwnArgument",
+                                   {"-c1", "-o+", "-s1", "-n1", "--start", ""},
+                                   "",
+                                   "seriesgen-cli: '' is not a valid integer value.\n",
+                                   1},
+                    InvocationCase{"EmptyStepTakesNoOtherOption",
+                                   {"-c1", "-o+", "--step=", "--count", "1", "--start", "1"},
+                                   "",
+                                   "seriesgen-cli: '' is not a valid integer value.\n",
+                                   1},
+                    InvocationCase{"NegativeValueNext",
+                                   {"-c1", "-o+", "-s", "-3", "-n2", "--start", "1"},
+                                   "-2\n-5\n",
+                                   "",
+                                   0},
+                    InvocationCase{"OptionsAmongTheCells",
+                                   {"-c2", "ITEM", "-o+", "5", "-s3", "-n1", "--", "-A"},
+                                   "ITEM8-A\n",
+                                   "",
+                                   0},
+                    InvocationCase{"CellWithLeadingZeros",
+                                   {"-c", "010", "-o+", "-s1", "-n1", "--", "a", "", "", "", "", "",
+                                    "", "", "", "7"},
+                                   "a8\n",
+                                   "",
+                                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, DescribesEveryOptionAndTheExitStatuses) {
+  for (const char* help : {"--help", "-h"}) {
+    const ProgramRun run = RunProgram({help});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option : {"--cell", "--operator", "--step", "--count", "--start", "--width",
+                               "--equal-width", "--help", "--version", "  --  ", "Exit status: 0",
+                               "; 1 on a failure", "; 2 on wrong usage"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << option << " in:\n" << run.out;
+    }
   }
 }
 
@@ -226,7 +351,7 @@ class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 // Output to a full disk is reported, whether it is a few lines or many, or the help.
 TEST_P(FullDisk, ReportsTheWriteError) {
-  const ProgramRun run = RunProgram(GetParam().arguments, {"/dev/full"});
+  const ProgramRun run = RunProgram(GetParam().arguments, {"/dev/full", {}});
   EXPECT_EQ(run.err, "seriesgen-cli: write error: No space left on device\n");
   EXPECT_EQ(run.status, 1);
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -59,12 +60,16 @@ Started Start(const std::vector<std::string>& arguments, const Output& output,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   const std::string program = ProgramPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  std::vector<char*> argv;
+  for (const std::string& argument : output.through) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   Started started;
   const int failed =
-      posix_spawn(&started.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawnp(&started.pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (outPipe[1] >= 0) close(outPipe[1]);
@@ -131,6 +136,55 @@ ProgramRun Run(const std::vector<std::string>& arguments, const Output& output, 
 }
 
 }  // namespace
+
+ProgramRun RunProgramSignalled(const std::vector<std::string>& arguments, const Output& output,
+                               std::size_t bytes, int signal, int pauseMilliseconds,
+                               bool* endedInThePause, int timeoutSeconds) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  Started started = Start(arguments, output, false);
+  ProgramRun run;
+  // The output is read on until its end once the signal is sent.
+  char buffer[65536];
+  while (run.out.size() < bytes && Clock::now() < deadline) {
+    const ssize_t got = read(started.out, buffer, sizeof buffer);
+    if (got <= 0 && errno != EINTR) break;
+    if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  kill(started.pid, signal);
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+  if (endedInThePause) {
+    // Looked at, not reaped: Wait below takes the status.
+    siginfo_t ended{};
+    *endedInThePause =
+        waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == started.pid;
+  }
+  Read(started, run, deadline, std::string::npos);
+  Wait(started, run, deadline);
+  return run;
+}
+
+ProgramRun RunProgramReadSlowly(const std::vector<std::string>& arguments, std::size_t chunk,
+                                int pauseMicroseconds, int timeoutSeconds) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  Started started = Start(arguments, {}, false);
+  ProgramRun run;
+  std::vector<char> buffer(chunk);
+  while (Clock::now() < deadline) {
+    const ssize_t got = read(started.out, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    run.out.append(buffer.data(), static_cast<std::size_t>(got));
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds));
+  }
+  close(started.out);
+  started.out = -1;
+  Read(started, run, deadline, std::string::npos);
+  Wait(started, run, deadline);
+  return run;
+}
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const Output& output,
                       int timeoutSeconds) {

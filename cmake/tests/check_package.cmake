@@ -132,8 +132,11 @@ run(rsvg-convert --width 256 --height 256 --format png --output "${WORK_DIR}/sca
 check_package(seriesgen-cli
   FILES
     ./usr/bin/seriesgen-cli
+    ./usr/share/bash-completion/completions/seriesgen-cli
     ./usr/share/doc/seriesgen-cli/changelog.gz
     ./usr/share/doc/seriesgen-cli/copyright
+    ./usr/share/fish/vendor_completions.d/seriesgen-cli.fish
     ./usr/share/man/man1/seriesgen-cli.1.gz
+    ./usr/share/zsh/vendor-completions/_seriesgen-cli
   DEPENDS ${runtime}
   WITHOUT "qt" "libxcb")

@@ -2,7 +2,12 @@
 // replaces the global operator new so that a test can make allocations fail from a given one on.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -11,6 +16,7 @@
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -161,6 +167,75 @@ TEST(OddProductRunRunningOutOfMemory, FailsInTheOutputOrReadsWithoutAllocating) 
     lengths += std::to_string(static_cast<Integer>(value)).size();
   }
   EXPECT_EQ(middle, lengths);
+}
+
+// Wherever memory runs out while a pool starts, it starts fewer workers, never throws, and each
+// worker it counts runs once.
+TEST(OutOfMemory, WorkerPoolStartsFewerWorkers) {
+  bool allStarted = false;
+  for (long allowed = 0; allowed < 8; ++allowed) {
+    std::atomic<int> ran{0};
+    std::size_t started = 0;
+    // Large enough a capture that the pool's copy of it allocates.
+    const std::function<void(std::stop_token)> work = [&ran, &allowed, &started,
+                                                       &allStarted](std::stop_token) { ++ran; };
+    allocationsLeft = allowed;
+    {
+      const WorkerPool pool(4, work);
+      started = pool.Started();
+    }
+    allocationsLeft = -1;
+    EXPECT_LE(started, 4u) << allowed << " allocations allowed";
+    EXPECT_EQ(ran.load(), static_cast<int>(started)) << allowed << " allocations allowed";
+    allStarted = allStarted || started == 4;
+  }
+  EXPECT_TRUE(allStarted);
+}
+
+TEST(OutOfMemory, RunPartsDoesEveryPartOnce) {
+  for (long allowed = 0; allowed < 8; ++allowed) {
+    std::vector<std::atomic<int>> done(64);
+    const std::function<void(std::size_t)> work = [&](std::size_t part) { ++done[part]; };
+    allocationsLeft = allowed;
+    RunParts(done.size(), 4, work);
+    allocationsLeft = -1;
+    for (std::size_t part = 0; part < done.size(); ++part) {
+      EXPECT_EQ(done[part].load(), 1) << "part " << part << ", " << allowed << " allocations";
+    }
+  }
+}
+
+// The address space this process already has, in bytes.
+long AddressSpaceInUse() {
+  std::ifstream status("/proc/self/statm");
+  long pages = 0;
+  status >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Where the system refuses the stack of a new thread, the pool has fewer workers and the calling
+// thread does what is left. Run in a child of its own, whose address space is cut short.
+TEST(OutOfMemoryDeathTest, RunPartsWithFewerThreadsThanAskedFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a process whose new thread it cannot equip";
+#endif
+  const auto withoutRoomForThreads = [] {
+    const rlimit limit{static_cast<rlim_t>(AddressSpaceInUse() + (1 << 20)),
+                       static_cast<rlim_t>(AddressSpaceInUse() + (1 << 20))};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    std::size_t started = 0;
+    {
+      const WorkerPool pool(64, [](std::stop_token) {});
+      started = pool.Started();
+    }
+    std::vector<std::atomic<int>> done(256);
+    RunParts(done.size(), 64, [&](std::size_t part) { ++done[part]; });
+    for (const auto& part : done) {
+      if (part.load() != 1) std::_Exit(2);
+    }
+    std::_Exit(started < 64 ? 0 : 1);
+  };
+  EXPECT_EXIT(withoutRoomForThreads(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
