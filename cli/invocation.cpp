@@ -1,9 +1,13 @@
 // The command line read as the usual tools read theirs: short options with their value joined
 // or next, long ones with "=" or the next argument, "--" ending them. Every text stays as
-// typed, for the engine to read as the window's fields would.
+// typed, for the engine to read as the window's fields would; the reasons of a wrong one are
+// our own, so that each says what to do.
 #include "cli/invocation.h"
 
+#include <getopt.h>
+
 #include <string_view>
+#include <vector>
 
 #include "engine/fields.h"
 
@@ -41,16 +45,28 @@ const char kHelp[] =
     "integer, a division by zero, an overflow, a write error, out of memory), after the\n"
     "lines made before it; 2 on wrong usage, with nothing written.\n";
 
+// Each option by its long name, its short one where it has one, and whether it takes a value;
+// `code` is what the option library gives back for it.
 struct OptionSpelling {
-  char shortName;  // 0: none
+  int code;
   std::string_view longName;
   bool takesValue;
 };
 
+// Codes of the options without a short name, above every character.
+constexpr int kStartCode = 256;
+constexpr int kEqualWidthCode = 257;
+
 constexpr OptionSpelling kOptions[] = {
-    {'c', "cell", true},       {'o', "operator", true}, {'s', "step", true},
-    {'n', "count", true},      {0, "start", true},      {'w', "width", true},
-    {0, "equal-width", false}, {'h', "help", false},    {'V', "version", false},
+    {'c', "cell", true},
+    {'o', "operator", true},
+    {'s', "step", true},
+    {'n', "count", true},
+    {kStartCode, "start", true},
+    {'w', "width", true},
+    {kEqualWidthCode, "equal-width", false},
+    {'h', "help", false},
+    {'V', "version", false},
 };
 
 struct UsageError {
@@ -126,74 +142,72 @@ class Reader {
   std::vector<std::string_view> given_;
 };
 
-const OptionSpelling* Long(std::string_view name) {
+const OptionSpelling* WithCode(int code) {
   for (const OptionSpelling& option : kOptions) {
-    if (option.longName == name) return &option;
+    if (option.code == code) return &option;
   }
   return nullptr;
 }
 
-const OptionSpelling* Short(char name) {
-  for (const OptionSpelling& option : kOptions) {
-    if (option.shortName != 0 && option.shortName == name) return &option;
-  }
-  return nullptr;
+std::string NotAnOption(char name) {
+  return "unknown option '-" + std::string(1, name) +
+         "'; cell texts that begin with \"-\" go after \"--\"";
 }
 
-std::string NotAnOption(std::string_view argument) {
-  return "unknown option " + Quoted(argument) +
-         "; cell texts that begin with \"-\" go after \"--\"";
-}
-
+// The options by glibc's getopt_long, as GNU tools read theirs: it permutes the arguments so
+// that the cell texts come after the options, in their order.
 void Read(int argc, const char* const* argv, Invocation& invocation, Reader& reader) {
-  SeriesRequest& series = invocation.series;
-  bool optionsEnded = false;
-  for (int index = 1; index < argc; ++index) {
-    const std::string_view argument = argv[index];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      if (!optionsEnded && argument == "-") throw UsageError{NotAnOption(argument)};
-      series.cells.emplace_back(argument);
-      continue;
+  std::string shortOptions = ":";  // a missing value is told apart from an unknown option
+  std::vector<option> longOptions;
+  for (const OptionSpelling& spelling : kOptions) {
+    if (spelling.code < kStartCode) {
+      shortOptions += static_cast<char>(spelling.code);
+      if (spelling.takesValue) shortOptions += ':';
     }
-    const auto valueAfter = [&](std::string_view name) -> std::string_view {
-      if (index + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
-      return argv[++index];
-    };
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument.substr(0, 2) == "--") {
-      const std::size_t equals = argument.find('=');
-      const std::string_view name = argument.substr(2, equals - 2);
-      const OptionSpelling* option = Long(name);
-      if (!option) throw UsageError{"unknown option " + Quoted(argument.substr(0, equals))};
-      if (!option->takesValue) {
-        if (equals != std::string_view::npos) {
-          throw UsageError{"--" + std::string(name) + " takes no value"};
-        }
-        reader.Take(*option, {});
-      } else if (equals != std::string_view::npos) {
-        reader.Take(*option, argument.substr(equals + 1));
-      } else {
-        reader.Take(*option, valueAfter(argument));
-      }
-    } else {
-      // Short options, several flags in one argument, the last one's value joined or next.
-      for (std::size_t at = 1; at < argument.size(); ++at) {
-        const OptionSpelling* option = Short(argument[at]);
-        if (!option) {
-          throw UsageError{at == 1 ? NotAnOption(argument)
-                                   : "unknown option '-" + std::string(1, argument[at]) + "' in " +
-                                         Quoted(argument)};
-        }
-        if (!option->takesValue) {
-          reader.Take(*option, {});
-          continue;
-        }
-        const std::string_view joined = argument.substr(at + 1);
-        reader.Take(*option, joined.empty() ? valueAfter(argument.substr(0, at + 1)) : joined);
-        break;
-      }
+    longOptions.push_back({spelling.longName.data(),
+                           spelling.takesValue ? required_argument : no_argument, nullptr,
+                           spelling.code});
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+  // getopt_long reorders the pointers, never the texts.
+  std::vector<char*> arguments;
+  for (int index = 0; index < argc; ++index) arguments.push_back(const_cast<char*>(argv[index]));
+  arguments.push_back(nullptr);
+  opterr = 0;
+  optind = 0;  // from the start, whatever an earlier reading left
+  for (;;) {
+    const int code =
+        getopt_long(argc, arguments.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+    if (code == -1) break;
+    const OptionSpelling* option = WithCode(optopt);
+    if (code == ':') {
+      // The option is the last argument, as typed: long, or the end of a group of short ones.
+      const std::string_view typed = arguments[static_cast<std::size_t>(optind - 1)];
+      throw UsageError{(typed.substr(0, 2) == "--"
+                            ? "--" + std::string(option->longName)
+                            : "-" + std::string(1, static_cast<char>(optopt))) +
+                       " needs a value"};
     }
+    if (code == '?') {
+      // A known option here is a long one given a value it does not take.
+      if (option) throw UsageError{"--" + std::string(option->longName) + " takes no value"};
+      if (optopt != 0) throw UsageError{NotAnOption(static_cast<char>(optopt))};
+      const std::string_view typed = arguments[static_cast<std::size_t>(optind - 1)];
+      const std::string_view name = typed.substr(0, typed.find('='));
+      std::string meant;
+      for (const OptionSpelling& spelling : kOptions) {
+        if (name.size() > 2 && spelling.longName.substr(0, name.size() - 2) == name.substr(2)) {
+          meant +=
+              (meant.empty() ? "" : " or ") + std::string("--") + std::string(spelling.longName);
+        }
+      }
+      if (!meant.empty()) throw UsageError{Quoted(name) + " may be " + meant};
+      throw UsageError{"unknown option " + Quoted(name)};
+    }
+    reader.Take(*WithCode(code), optarg ? std::string_view(optarg) : std::string_view());
+  }
+  for (int index = optind; index < argc; ++index) {
+    invocation.series.cells.emplace_back(arguments[static_cast<std::size_t>(index)]);
   }
 }
 

@@ -179,10 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        "seriesgen-cli: unknown option '--bogus'" + kUsage,
                        2},
+        InvocationCase{"AmbiguousAbbreviation",
+                       {"--st", "1"},
+                       "",
+                       "seriesgen-cli: '--st' may be --step or --start" + kUsage,
+                       2},
         InvocationCase{"UnknownShortOptionAmongFlags",
                        {"-hx"},
                        "",
-                       "seriesgen-cli: unknown option '-x' in '-hx'" + kUsage,
+                       "seriesgen-cli: unknown option '-x'; cell texts that begin with \"-\" go "
+                       "after \"--\"" +
+                           kUsage,
                        2},
         InvocationCase{"CellZero",
                        {"-c0", "-o+", "-s1", "-n1"},

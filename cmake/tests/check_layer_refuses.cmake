@@ -43,10 +43,10 @@ check(refused cli engine "#  include  <ui/output_list/store/text_store.h>" "#inc
 check(refused engine "" "#include \"ui/output_list/store/text_store.h\"")
 check(refused engine "" "#include \"cli/invocation.h\"")
 check(refused ui/output_list/store engine "#include \"../guard/function_ref.h\"")
-# The engine stands on the standard library alone, the command line on the engine and CLI11.
+# The engine stands on the standard and system libraries, the command line on the engine.
 check(passed engine "" "#include <vector>" "#include \"engine/fields.h\""
       "#include <engine/fields.h>")
-check(passed cli engine "#include <CLI/CLI.hpp>" "#include \"engine/fields.h\""
+check(passed cli engine "#include <getopt.h>" "#include \"engine/fields.h\""
       "#include <cli/invocation.h>")
 check(passed ui/output_list/store engine "#include \"engine/fields.h\"" "#include \"case.moc\""
       "#include <QtCore/QString>")
