@@ -17,7 +17,8 @@ QString FromUtf8(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-EditorState::EditorState(std::uint64_t capacityBytes) : store(capacityBytes), layout(*this) {}
+EditorState::EditorState(std::uint64_t capacityBytes)
+    : document(capacityBytes), store(document.Store()), layout(*this) {}
 
 EditorState::~EditorState() = default;
 
@@ -109,36 +110,14 @@ void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
   if (extend) SelectionChosen();
 }
 
-template <class Insert>
-void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size,
-                            Insert&& insert, bool typing, bool typingMayFollow) {
-  begin = std::min(begin, store.Size());
-  end = std::clamp(end, begin, store.Size());
-  if (begin == end && size == 0) return;
-  const TextCounts before = store.Counts();
-  // Inserting first leaves the text as it was when there is no room for the new bytes.
-  if (size > 0) insert(end);
-  TextSlice removed;
-  if (end > begin) {
-    try {
-      removed = store.Cut(begin, end);
-    } catch (...) {
-      if (size > 0) store.Cut(end, end + size);
-      throw;
-    }
-  }
-  const TextCounts removedCounts = removed.Counts();
-  TextCounts insertedCounts = store.Counts();
-  insertedCounts.utf16 += removedCounts.utf16 - before.utf16;
-  insertedCounts.breaks += removedCounts.breaks - before.breaks;
-  // Typing goes on after text, not after a line break, as the toolkit's editors take a break for
-  // a block of its own.
-  const bool endsWithBreak =
-      size > 0 && store.LineEnd(store.LineOf(begin + size - 1)) == begin + size - 1;
-  RecordStored(begin, std::move(removed), size, typing,
-               typingMayFollow && size > 0 && !endsWithBreak);
-  TextEdited(begin, end - begin, size, [&] { LayoutEdited(begin, removedCounts, insertedCounts); });
+namespace {
+
+EditKind KindOf(bool typing, bool typingMayFollow) {
+  if (typing) return EditKind::Typed;
+  return typingMayFollow ? EditKind::Pasted : EditKind::Replaced;
 }
+
+}  // namespace
 
 template <class Accept>
 Column EditorState::Boundary(std::uint64_t line, Column column,
@@ -156,59 +135,46 @@ Column EditorState::Boundary(std::uint64_t line, Column column,
 
 void EditorState::Replace(std::uint64_t begin, std::uint64_t end, std::string_view text,
                           bool typing, bool typingMayFollow) {
-  ReplaceBy(
-      begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing,
-      typingMayFollow);
+  Changed(document.Replace(begin, end, text, KindOf(typing, typingMayFollow)));
 }
 
 void EditorState::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
                           bool typingMayFollow) {
-  ReplaceBy(
-      begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false,
-      typingMayFollow);
+  Changed(document.Replace(begin, end, slice, KindOf(false, typingMayFollow)));
 }
 
 void EditorState::ReplaceSelection(std::string_view text, bool typing) {
   Replace(SelectionBegin(), SelectionEnd(), text, typing);
 }
 
-void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
-                               const TextCounts& inserted) {
-  const std::uint64_t line = store.LineOf(begin);
-  if (removed.breaks > 0 || inserted.breaks > 0) {
+void EditorState::LayoutEdited(const DocumentChange& change) {
+  const std::uint64_t line = change.firstLine;
+  if (change.removed.breaks > 0 || change.inserted.breaks > 0) {
     layout.InvalidateFrom(line);
     return;
   }
-  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
+  const std::uint64_t column =
+      store.Utf16Before(change.at) - store.Utf16Before(store.LineStart(line));
   layout.Edited(line, ShownColumn(line, static_cast<Column>(column)),
-                static_cast<Column>(removed.utf16), static_cast<Column>(inserted.utf16));
+                static_cast<Column>(change.removed.utf16),
+                static_cast<Column>(change.inserted.utf16));
+}
+
+void EditorState::Changed(const DocumentChange& change) noexcept {
+  if (!change.changed) return;
+  TextEdited(change.at, change.removedBytes, change.insertedBytes, [&] { LayoutEdited(change); });
 }
 
 void EditorState::BeginAppends() {
-  if (appendDepth++ > 0) return;
-  appendStart = store.Size();
-  appendFirstLine = store.LineCount() - 1;
-  if (store.LineEnd(appendFirstLine) > store.LineStart(appendFirstLine)) ++appendFirstLine;
-  history.CloseStep();
+  document.BeginAppends();
 }
 
 void EditorState::EndAppends() noexcept {
-  if (appendDepth == 0 || --appendDepth > 0) return;
-  const std::uint64_t end = store.Size();
-  if (end == appendStart) return;
-  RecordStored(appendStart, TextSlice(), end - appendStart, false, false);
+  const DocumentChange change = document.EndAppends();
+  if (!change.changed) return;
   // The last line before the appends keeps its rows: only a break comes after it.
-  TextEdited(appendStart, 0, end - appendStart, [&] { layout.InvalidateFrom(appendFirstLine); });
-}
-
-void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
-                               bool typing, bool continuable) noexcept {
-  try {
-    history.Record(at, std::move(removed), inserted, typing, continuable);
-  } catch (...) {
-    history.Clear();
-    ReportLater(std::current_exception());
-  }
+  TextEdited(change.at, 0, change.insertedBytes,
+             [&] { layout.InvalidateFrom(change.firstLine); });
 }
 
 void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
@@ -416,31 +382,11 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
 }
 
 void EditorState::Undo() {
-  if (!history.CanUndo()) return;
-  const TextCounts before = store.Counts();
-  AfterHistory(before, history.Undo(store));
+  Changed(document.Undo());
 }
 
 void EditorState::Redo() {
-  if (!history.CanRedo()) return;
-  const TextCounts before = store.Counts();
-  AfterHistory(before, history.Redo(store));
-}
-
-void EditorState::AfterHistory(const TextCounts& before, const EditedRange& range) noexcept {
-  const std::uint64_t begin = std::min(range.begin, store.Size());
-  const std::uint64_t end = std::min(range.end, store.Size());
-  // What went out is what came in and the difference in size.
-  const std::uint64_t insertedBytes = range.end - range.begin;
-  TextEdited(range.begin, before.bytes + insertedBytes - store.Size(), insertedBytes, [&] {
-    TextCounts inserted;
-    inserted.utf16 = store.Utf16Before(end) - store.Utf16Before(begin);
-    inserted.breaks = store.LineOf(end) - store.LineOf(begin);
-    TextCounts removed;
-    removed.utf16 = before.utf16 + inserted.utf16 - store.Counts().utf16;
-    removed.breaks = before.breaks + inserted.breaks - store.Counts().breaks;
-    LayoutEdited(begin, removed, inserted);
-  });
+  Changed(document.Redo());
 }
 
 }  // namespace output_list

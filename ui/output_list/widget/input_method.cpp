@@ -34,7 +34,7 @@ void SurroundingRange(const EditorState& state, std::uint64_t& begin, std::uint6
 }  // namespace
 
 void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
-  TextStore& store = state.store;
+  const TextStore& store = state.store;
   // The composed text goes before anything changes, so that columns are the store's again.
   const Column hadComposed = state.preedit.size();
   state.preedit.clear();

@@ -148,12 +148,12 @@ EventGuard& TMemo::Guard() const {
 
 void TMemo::AppendLine(std::string_view line) {
   const AppendGroup group(*this);
-  view_->AppendWithRoom([&] { view_->store.AppendLine(line); });
+  view_->document.AppendLine(line);
 }
 
 void TMemo::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
   const AppendGroup group(*this);
-  view_->AppendWithRoom([&] { view_->store.AppendRun(run); });
+  view_->document.AppendRun(run);
 }
 
 void TMemo::BeginAppends() {
@@ -236,11 +236,11 @@ void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_vie
 }
 
 bool TMemo::CanUndo() const {
-  return view_->history.CanUndo();
+  return view_->document.CanUndo();
 }
 
 bool TMemo::CanRedo() const {
-  return view_->history.CanRedo();
+  return view_->document.CanRedo();
 }
 
 void TMemo::Undo() {

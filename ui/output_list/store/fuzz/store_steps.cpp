@@ -240,7 +240,9 @@ class PlainHistory {
       Fail("the history's step does not give back the text from before it");
     }
     from.pop_back();
-    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
+    EditedRange range;
+    range.begin = reversed.at;
+    range.end = reversed.at + reversed.takeOut;
     to.push_back(std::move(reversed));
     stepOpen_ = false;
     return range;
