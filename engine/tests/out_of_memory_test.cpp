@@ -1,5 +1,6 @@
-// Real allocation failures inside the engine reach the caller as EOutOfMemory. This program
-// replaces the global operator new so that a test can make allocations fail from a given one on.
+// Real allocation failures inside the engine reach the caller as EOutOfMemory. This program is
+// linked with the failing operator new, so that a test can make allocations fail from a given
+// one on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,31 +11,7 @@
 #include "engine/integer_text.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
-
-namespace {
-
-// Allocations still allowed before every further one fails; negative while disarmed.
-long allocationsLeft = -1;
-
-}  // namespace
-
-// The replacements allocate with malloc, so free is the matching release; once they are inlined
-// into the tests, the compiler can no longer see that and takes free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (allocationsLeft == 0) throw std::bad_alloc();
-  if (allocationsLeft > 0) --allocationsLeft;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-#pragma GCC diagnostic pop
+#include "engine/tests/failing_allocation.h"
 
 namespace engine {
 namespace {
@@ -42,14 +19,8 @@ namespace {
 // Runs `operation` with memory running out after `allowed` more allocations.
 template <class Operation>
 void WithMemoryRunningOut(long allowed, Operation operation) {
-  allocationsLeft = allowed;
-  try {
-    operation();
-  } catch (...) {
-    allocationsLeft = -1;
-    throw;
-  }
-  allocationsLeft = -1;
+  const failing_allocation::Shortage shortage(allowed);
+  operation();
 }
 
 const std::string kLong(4096, 'w');

@@ -38,8 +38,7 @@ DocumentChange Document::Replace(std::uint64_t begin, std::uint64_t end, std::st
   end = std::min(end, store_.Size());
   begin = std::min(begin, end);
   if (begin == end && text.empty()) return {};
-  return Apply(store_.PrepareReplace(begin, end, text), kind,
-               !text.empty() && text.back() == '\n');
+  return Apply(store_.PrepareReplace(begin, end, text), kind, !text.empty() && text.back() == '\n');
 }
 
 DocumentChange Document::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,

@@ -188,8 +188,7 @@ EditedRange EditHistory::Redo(TextStore& store) {
     const EditedRange range{step.at, step.at + step.putBack.Size(), edit.Removed().Counts(),
                             step.putBack.Counts(), line};
     TextSlice taken = store.Apply(std::move(edit));
-    undo_.back() =
-        Step{step.at, std::move(taken), step.putBack.Size(), false, step.continuation};
+    undo_.back() = Step{step.at, std::move(taken), step.putBack.Size(), false, step.continuation};
     redo_.pop_back();
     stepOpen_ = false;
     return range;

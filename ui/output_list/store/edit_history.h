@@ -15,9 +15,9 @@ namespace output_list {
 // What an undo or redo changed, for the layout and for placing the caret afterwards.
 struct EditedRange {
   std::uint64_t begin = 0;
-  std::uint64_t end = 0;  // end of the text put back
-  TextCounts removed;     // of the text taken out
-  TextCounts inserted;    // of the text put back
+  std::uint64_t end = 0;   // end of the text put back
+  TextCounts removed;      // of the text taken out
+  TextCounts inserted;     // of the text put back
   std::uint64_t line = 0;  // the line that holds `begin`
 };
 

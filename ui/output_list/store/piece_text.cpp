@@ -102,10 +102,9 @@ std::vector<Piece> PieceText::PiecesFor(std::uint64_t& begin, std::uint64_t& end
     const std::string_view before = FoldableBefore(begin, text.size());
     const std::string_view after = FoldableAfter(end, before.size() + text.size());
     // A cut folds only the neighbours it brings together.
-    const bool fold = text.empty()
-                          ? !before.empty() && !after.empty() &&
-                                before.size() + after.size() <= kChunkBytes
-                          : !before.empty() || !after.empty();
+    const bool fold = text.empty() ? !before.empty() && !after.empty() &&
+                                         before.size() + after.size() <= kChunkBytes
+                                   : !before.empty() || !after.empty();
     if (fold) {
       std::string joined;
       joined.reserve(before.size() + text.size() + after.size());

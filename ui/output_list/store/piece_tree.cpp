@@ -129,7 +129,7 @@ void PieceTree::EnsureBoundary(std::uint64_t offset) {
 }
 
 PieceTree::Prepared PieceTree::Prepare(std::uint64_t begin, std::uint64_t end,
-                                      std::vector<Piece> pieces) {
+                                       std::vector<Piece> pieces) {
   Prepared prepared{begin, end, {}};
   prepared.nodes.reserve(pieces.size());
   for (auto& piece : pieces) {

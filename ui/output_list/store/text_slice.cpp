@@ -73,9 +73,8 @@ void TextSlice::Append(const TextSlice& after) {
     *this = after;
     return;
   }
-  engine::ReportingOutOfMemory([&] {
-    pieces_->Reserve(pieces_->pieces.size() + after.pieces_->pieces.size());
-  });
+  engine::ReportingOutOfMemory(
+      [&] { pieces_->Reserve(pieces_->pieces.size() + after.pieces_->pieces.size()); });
   // Room is there: nothing below allocates.
   pieces_->pieces.insert(pieces_->pieces.end(), after.pieces_->pieces.begin(),
                          after.pieces_->pieces.end());

@@ -15,8 +15,8 @@ bool Takes(const QMimeData* data) {
   return data && data->hasText();
 }
 
-// Moves [begin, end) to `to` as one edit: the stretch between them and the moved text make one
-// replacement, so that one undo puts both back.
+}  // namespace
+
 void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
   const TextStore& store = state.store;
   if (to >= begin && to <= end) {
@@ -37,8 +37,6 @@ void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::u
     state.MoveCaret(to + size, false);
   }
 }
-
-}  // namespace
 
 void DragSelection(EditorState& state, TMemo& memo) {
   if (!state.HasSelection()) return;

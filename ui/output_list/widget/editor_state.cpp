@@ -173,8 +173,7 @@ void EditorState::EndAppends() noexcept {
   const DocumentChange change = document.EndAppends();
   if (!change.changed) return;
   // The last line before the appends keeps its rows: only a break comes after it.
-  TextEdited(change.at, 0, change.insertedBytes,
-             [&] { layout.InvalidateFrom(change.firstLine); });
+  TextEdited(change.at, 0, change.insertedBytes, [&] { layout.InvalidateFrom(change.firstLine); });
 }
 
 void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
@@ -194,7 +193,9 @@ void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint6
   try {
     layout.EnsureVisible(PositionOf(caret));
   } catch (...) {
-    // The caret stays off screen; the paint falls back from the line and reports it.
+    // The caret stays off screen; the paint falls back from the line and reports it. A line
+    // whose rows were being laid out when memory ran short is laid out again.
+    layout.InvalidateAll();
   }
   try {
     CaretChanged();

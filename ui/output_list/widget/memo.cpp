@@ -235,6 +235,12 @@ void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_vie
   view_->Replace(begin, end, text, false, false);
 }
 
+void TMemo::MoveRange(std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
+  const std::uint64_t size = view_->store.Size();
+  end = std::min(end, size);
+  output_list::MoveText(*view_, std::min(begin, end), end, std::min(to, size));
+}
+
 bool TMemo::CanUndo() const {
   return view_->document.CanUndo();
 }

@@ -86,6 +86,9 @@ class TMemo : public QWidget {
 
   // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
   void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  // Moves [begin, end) to `to` as a drop of the list's own selection there does: one undo step,
+  // the caret after the moved text.
+  void MoveRange(std::uint64_t begin, std::uint64_t end, std::uint64_t to);
   bool CanUndo() const;
   bool CanRedo() const;
   void Undo();
