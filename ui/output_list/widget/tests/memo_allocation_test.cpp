@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/failures.h"
 #include "engine/series_run.h"
 #include "engine/tests/failing_allocation.h"
 #include "ui/guard/event_guard.h"
@@ -39,6 +40,7 @@ class RecordingGuard : public EventGuard {
   bool InputHeld() const noexcept override { return false; }
 
   std::size_t Reports() const { return reports_.size(); }
+  std::exception_ptr Last() const { return reports_.empty() ? nullptr : reports_.back(); }
 
  private:
   void Keep(std::exception_ptr failure) noexcept {
@@ -309,6 +311,87 @@ class MemoAllocationTest : public QObject {
       if (!failed) break;
     }
     QVERIFY2(failedEdits > 0, "no allocation failure ever stopped the edit");
+  }
+
+  void pastingTheTextIntoItselfStaysWithinTheCapacity_data() {
+    QTest::addColumn<bool>("run");
+    QTest::newRow("a run of 2147483647 lines") << true;
+    QTest::newRow("a short typed text") << false;
+  }
+
+  // The list's own text, all of it, pasted at its end again and again (as the primary selection
+  // pastes it with the middle button): each paste doubles the text or is refused with
+  // "Out of memory." and the text kept, and what the list holds stays within a small multiple of
+  // its capacity however many pieces the text is made of.
+  void pastingTheTextIntoItselfStaysWithinTheCapacity() {
+    QFETCH(bool, run);
+    constexpr std::uint64_t kCapacity = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kAllowance = std::uint64_t{64} << 20;
+    const std::uint64_t baseline = failing_allocation::LiveBytes();
+    RecordingGuard guard;
+    auto memo =
+        std::make_unique<KeyedMemo>(nullptr, "Memo1", QRect(0, 0, 721, 209), guard, kCapacity);
+    if (run) {
+      memo->AppendRun(std::make_shared<const engine::SeriesRun>(
+          std::vector<engine::Text>{"ITEM", "-A"}, engine::SeriesOperator::Multiply, 9, 3,
+          2147483647));
+    } else {
+      for (const char* typed : {"a", "b", "c"}) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        memo->Key(event);
+      }
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      memo->Key(enter);
+    }
+    const output_list::TextStore& store = memo->Store();
+    const std::string firstLine = store.Line(0);
+    const std::string lastLine = store.Line(store.LineCount() - 1);
+    int refused = 0;
+    std::uint64_t most = 0;
+    for (int paste = 0; paste < 30; ++paste) {
+      const std::uint64_t size = store.Size();
+      const std::uint64_t lines = store.LineCount();
+      memo->SelectAll();
+      const std::size_t reports = guard.Reports();
+      // As the primary selection takes it: the copy itself may be beyond the capacity.
+      guard.HandleEvent(
+          [&] { QGuiApplication::clipboard()->setMimeData(memo->SelectionMimeData()); });
+      if (guard.Reports() == reports) {
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        memo->Key(end);
+        QKeyEvent pasteKey(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        memo->Key(pasteKey);
+      }
+      if (store.Size() == size) {
+        ++refused;
+        QCOMPARE(guard.Reports(), reports + 1);
+        try {
+          std::rethrow_exception(guard.Last());
+        } catch (const engine::EOutOfMemory& failure) {
+          QCOMPARE(QString(failure.what()), QString("Out of memory"));
+        } catch (...) {
+          QFAIL("the paste was refused by another failure than running out of memory");
+        }
+        QCOMPARE(store.LineCount(), lines);
+      } else {
+        QCOMPARE(store.Size(), 2 * size);
+        QCOMPARE(guard.Reports(), reports);
+        // The last line of the text before joins the first of the copy, which ends as it did.
+        QCOMPARE(store.LineCount(), 2 * lines - 1);
+        if (lines > 1) QCOMPARE(store.Line(store.LineCount() - 1), lastLine);
+      }
+      if (lines > 1) QCOMPARE(store.Line(0), firstLine);
+      QGuiApplication::clipboard()->clear();
+      const std::uint64_t held = failing_allocation::LiveBytes() - baseline;
+      most = std::max(most, held);
+      const std::uint64_t text = std::min(store.Size(), kCapacity);
+      QVERIFY2(held <= 4 * (text + kAllowance),
+               qPrintable(
+                   QString("after paste %1 the list holds %2 MiB").arg(paste + 1).arg(held >> 20)));
+    }
+    // A run's text is far beyond what any capacity holds when its pieces double 30 times.
+    if (run) QVERIFY2(refused > 0, "no paste ever reached the capacity");
+    qInfo("at most %llu MiB held; %d of 30 pastes refused", qulonglong(most >> 20), refused);
   }
 };
 
