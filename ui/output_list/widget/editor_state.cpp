@@ -99,13 +99,12 @@ std::uint64_t EditorState::OffsetOf(TextPosition position) const {
 
 void EditorState::CaretMoved(bool show) {
   pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
-  if (show) layout.EnsureVisible(PositionOf(caret));
+  if (show) layout.EnsureVisible(PositionOf(Caret()));
   CaretChanged();
 }
 
 void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
-  caret = std::min(offset, store.Size());
-  if (!extend) anchor = caret;
+  selection.MoveCaret(offset, extend);
   CaretMoved();
   if (extend) SelectionChosen();
 }
@@ -188,10 +187,10 @@ void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint6
   } catch (...) {
     ReportLater(std::current_exception());
   }
-  caret = anchor = std::min(at + inserted, store.Size());
+  selection.CollapseAfterEdit(at + inserted);
   preferredX = std::numeric_limits<qreal>::quiet_NaN();
   try {
-    layout.EnsureVisible(PositionOf(caret));
+    layout.EnsureVisible(PositionOf(Caret()));
   } catch (...) {
     // The caret stays off screen; the paint falls back from the line and reports it. A line
     // whose rows were being laid out when memory ran short is laid out again.
@@ -294,8 +293,8 @@ void EditorState::Move(Motion motion, bool extend) {
   if (motion == Motion::NextPage || motion == Motion::PreviousPage) {
     return MovePage(motion == Motion::NextPage, extend);
   }
-  const std::uint64_t target = Moved(caret, motion);
-  if (target == caret && (motion == Motion::NextRow || motion == Motion::PreviousRow)) {
+  const std::uint64_t target = Moved(Caret(), motion);
+  if (target == Caret() && (motion == Motion::NextRow || motion == Motion::PreviousRow)) {
     // On the last row Shift+Down selects to the end, on the first Shift+Up to the start; without
     // Shift the caret and the selection stay, as in the toolkit's edit boxes.
     if (extend) {
@@ -308,7 +307,7 @@ void EditorState::Move(Motion motion, bool extend) {
 }
 
 void EditorState::MovePage(bool down, bool extend) {
-  TextPosition position = PositionOf(caret);
+  TextPosition position = PositionOf(Caret());
   layout.EnsureVisible(position);
   if (std::isnan(preferredX)) preferredX = layout.XOf(position);
   const qreal rowHeight = layout.RowHeight();
@@ -337,9 +336,8 @@ void EditorState::MovePage(bool down, bool extend) {
   }
   if (target == from && layout.Top() == topBefore) return;
   const std::uint64_t offset = OffsetOf(layout.PositionInRow(target, preferredX));
-  if (offset != caret) {
-    caret = offset;
-    if (!extend) anchor = caret;
+  if (offset != Caret()) {
+    selection.MoveCaret(offset, extend);
     CaretMoved(false);
     if (extend) SelectionChosen();
   } else {
@@ -359,6 +357,7 @@ std::uint64_t EditorState::PreviousCodePoint(std::uint64_t from) const {
 void EditorState::DeleteBackward(Motion motion) {
   if (HasSelection()) return ReplaceSelection({}, false);
   const bool character = motion == Motion::PreviousCharacter;
+  const std::uint64_t caret = Caret();
   const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
   // Backspaces one after the other make one undo step, as typing does; a line break taken out
   // is a step of its own.
@@ -368,6 +367,7 @@ void EditorState::DeleteBackward(Motion motion) {
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
   // A word goes with the blanks after it, up to where Ctrl+Right would stop.
+  const std::uint64_t caret = Caret();
   const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
   Replace(caret, to, std::string_view(), !word && store.LineOf(to) == store.LineOf(caret));
 }
@@ -376,8 +376,8 @@ void EditorState::SelectWordAt(std::uint64_t offset) {
   const TextPosition position = PositionOf(offset);
   const Boundaries around = AroundColumn(position.line, position.column);
   const WordRange word = WordAt(around.text, position.column - around.offset);
-  anchor = OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)});
-  caret = OffsetOf({position.line, around.offset + static_cast<Column>(word.end)});
+  selection.Select(OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)}),
+                   OffsetOf({position.line, around.offset + static_cast<Column>(word.end)}));
   CaretMoved(false);
   SelectionChosen();
 }

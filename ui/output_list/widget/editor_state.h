@@ -21,6 +21,7 @@
 #include "ui/output_list/layout/view_layout.h"
 #include "ui/output_list/store/document.h"
 #include "ui/output_list/store/text_store.h"
+#include "ui/output_list/widget/selection.h"
 
 namespace output_list {
 
@@ -55,8 +56,7 @@ struct EditorState : LineSource {
   Document document;
   const TextStore& store;
   ViewLayout layout;
-  std::uint64_t caret = 0;
-  std::uint64_t anchor = 0;
+  Selection selection{store};
   // Where Up and Down keep the caret, while they move it.
   qreal preferredX = std::numeric_limits<qreal>::quiet_NaN();
   // How far below the top the caret stood before a run of Page Up and Page Down, while it lasts.
@@ -88,9 +88,11 @@ struct EditorState : LineSource {
   TextPosition PositionOf(std::uint64_t offset) const;
   std::uint64_t OffsetOf(TextPosition position) const;
 
-  std::uint64_t SelectionBegin() const { return std::min(caret, anchor); }
-  std::uint64_t SelectionEnd() const { return std::max(caret, anchor); }
-  bool HasSelection() const { return caret != anchor; }
+  std::uint64_t Caret() const { return selection.Caret(); }
+  std::uint64_t Anchor() const { return selection.Anchor(); }
+  std::uint64_t SelectionBegin() const { return selection.Begin(); }
+  std::uint64_t SelectionEnd() const { return selection.End(); }
+  bool HasSelection() const { return !selection.Empty(); }
 
   // After anything that moved the caret: shown (unless `show` is false), then CaretChanged.
   void CaretMoved(bool show = true);

@@ -173,16 +173,15 @@ QString TMemo::toPlainText() const {
 }
 
 std::uint64_t TMemo::CaretOffset() const {
-  return view_->caret;
+  return view_->Caret();
 }
 
 std::uint64_t TMemo::AnchorOffset() const {
-  return view_->anchor;
+  return view_->Anchor();
 }
 
 void TMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
-  view_->anchor = std::min(anchor, view_->store.Size());
-  view_->caret = std::min(caret, view_->store.Size());
+  view_->selection.Select(anchor, caret);
   view_->CaretMoved();
 }
 
@@ -274,7 +273,7 @@ QMimeData* TMemo::SelectionMimeData() const {
 }
 
 void TMemo::SelectAll() {
-  view_->anchor = 0;
+  view_->selection.Collapse(0);
   view_->MoveCaret(view_->store.Size(), true);
 }
 
@@ -380,7 +379,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
     // The middle button pastes the primary selection where it is let go, as the toolkit's own
     // edit boxes do.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-      view.caret = view.anchor = view.OffsetAtWidgetPoint(event->position());
+      view.selection.Collapse(view.OffsetAtWidgetPoint(event->position()));
       output_list::Paste(view, *this, QClipboard::Selection);
       view.CaretMoved();
       return;

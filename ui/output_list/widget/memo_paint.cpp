@@ -62,7 +62,7 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
     selectionEnd = state.PositionOf(state.SelectionEnd());
   }
   bool caretShown = caretOn && (state.preedit.isEmpty() || state.preeditCursorShown);
-  TextPosition caretPosition = state.PositionOf(state.caret);
+  TextPosition caretPosition = state.PositionOf(state.Caret());
   if (!state.preedit.isEmpty()) {
     caretPosition.column = state.preeditColumn + state.preeditCursor;
   }

@@ -10,7 +10,7 @@ namespace output_list {
 void MouseSelection::Pressed(EditorState& state, std::uint64_t offset) {
   unit_ = Unit::Characters;
   state.preferredX = std::numeric_limits<qreal>::quiet_NaN();
-  state.anchor = state.caret = offset;
+  state.selection.Collapse(offset);
   state.CaretMoved();
 }
 
@@ -23,12 +23,11 @@ void MouseSelection::DoubleClicked(EditorState& state, std::uint64_t offset) {
 
 void MouseSelection::TripleClicked(EditorState& state) {
   const TextStore& store = state.store;
-  const std::uint64_t line = store.LineOf(state.caret);
+  const std::uint64_t line = store.LineOf(state.Caret());
   unit_ = Unit::Lines;
   begin_ = store.LineStart(line);
   end_ = line + 1 < store.LineCount() ? store.LineStart(line + 1) : store.LineEnd(line);
-  state.anchor = begin_;
-  state.caret = end_;
+  state.selection.Select(begin_, end_);
   state.CaretMoved();
   state.SelectionChosen();
 }
@@ -36,8 +35,8 @@ void MouseSelection::TripleClicked(EditorState& state) {
 void MouseSelection::ExtendTo(EditorState& state, std::uint64_t offset, qreal pointX) {
   switch (unit_) {
     case Unit::Characters:
-      if (offset == state.caret) return;
-      state.caret = offset;
+      if (offset == state.Caret()) return;
+      state.selection.MoveCaret(offset, true);
       state.CaretMoved(false);
       return;
     case Unit::Words:
@@ -49,9 +48,8 @@ void MouseSelection::ExtendTo(EditorState& state, std::uint64_t offset, qreal po
 
 void MouseSelection::ExtendByWords(EditorState& state, std::uint64_t offset, qreal pointX) {
   const auto select = [&](std::uint64_t anchor, std::uint64_t caret) {
-    if (state.anchor == anchor && state.caret == caret) return;
-    state.anchor = anchor;
-    state.caret = caret;
+    if (state.Anchor() == anchor && state.Caret() == caret) return;
+    state.selection.Select(anchor, caret);
     state.CaretMoved(false);
   };
   // Inside the word first selected, that word stays.
@@ -87,9 +85,8 @@ void MouseSelection::ExtendByLines(EditorState& state, std::uint64_t offset) {
   } else if (offset > end_) {
     caret = line + 1 < store.LineCount() ? store.LineStart(line + 1) : store.LineEnd(line);
   }
-  if (state.anchor == anchor && state.caret == caret) return;
-  state.anchor = anchor;
-  state.caret = caret;
+  if (state.Anchor() == anchor && state.Caret() == caret) return;
+  state.selection.Select(anchor, caret);
   state.CaretMoved(false);
 }
 
