@@ -1,7 +1,8 @@
-// The output list's editor state: the text with its edit history and layout, the caret, the
-// anchor and the selection between them, the moves of the caret, the edits, undo and redo, and
-// the group that makes a run of appends one undo step. What the widget does after a change
-// (repaint, blink, tell listeners) it supplies by overriding the hooks.
+// The output list's editor state: the document (text and history) with the layout, the caret
+// and the anchor (selection.h), and the group that makes a run of appends one undo step. Its
+// parts: the lines as shown with the composed text (shown_text.cpp), the caret's motions
+// (caret_motion.cpp), and the edits, each one call of the document (editor_state.cpp). What the
+// widget does after a change (repaint, blink, tell listeners) it supplies by overriding the hooks.
 #pragma once
 
 #include <QList>
@@ -22,14 +23,9 @@
 #include "ui/output_list/store/document.h"
 #include "ui/output_list/store/text_store.h"
 #include "ui/output_list/widget/selection.h"
+#include "ui/output_list/widget/text_conversion.h"
 
 namespace output_list {
-
-// The margin the toolkit's edit boxes keep above the text's first row (and around the text).
-inline constexpr int kMarginAboveText = 4;
-
-// The toolkit's string of stored bytes (UTF-8).
-QString FromUtf8(const std::string& bytes);
 
 enum class Motion {
   NextCharacter,
