@@ -59,6 +59,16 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
   return operator new(size);
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
 void operator delete(void* memory) noexcept {
   if (!memory) return;
   failing_allocation::liveBytes.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
@@ -71,6 +81,12 @@ void operator delete(void* memory, std::size_t) noexcept {
   operator delete(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
+  operator delete(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+  operator delete(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
   operator delete(memory);
 }
 #pragma GCC diagnostic pop

@@ -221,8 +221,10 @@ void PieceText::OpenTail(std::size_t appending) {
   if (treeBytes != 0) {
     const PieceTree::Found found = Descend(&TextCounts::bytes, treeBytes - 1);
     // While its old chunk is alive, the copy costs its bytes once more: it is left in the tree
-    // when that would refuse an append that fits.
-    if (found.piece->chunk && found.local + 1 == found.piece->Size() &&
+    // when that would refuse an append that fits, or when something else (the history, a
+    // slice) keeps the old chunk alive after the piece is gone.
+    if (found.piece->chunk && found.piece->chunk.use_count() == 1 &&
+        found.local + 1 == found.piece->Size() &&
         2 * found.piece->Size() <= kChunkBytes &&
         found.piece->Size() + appending <= budget->Remaining()) {
       last = found.piece->Stored();

@@ -202,10 +202,12 @@ TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end
       }
     }
     text_->SealTail();
-    parts.removed = Collected(begin, end);
+    // The new text first: the copies the removed slice may make of small parts are made only
+    // where room is left, and never refuse the edit.
     std::uint64_t from = begin;
     std::uint64_t to = end;
     std::vector<Piece> pieces = text_->PiecesFor(from, to, text);
+    parts.removed = Collected(begin, end);
     parts.tree = text_->tree.Prepare(from, to, std::move(pieces));
     return edit;
   });

@@ -112,7 +112,9 @@ class StepRunner {
         const auto [begin, end] = Selection();
         if (begin == end) break;
         TextSlice copy;
-        if (!Attempt(0, false, [&] { copy = Store().Copy(begin, end); })) break;
+        if (!Attempt(0, false, [&, from = begin, to = end] { copy = Store().Copy(from, to); })) {
+          break;
+        }
         clipboard.slice = std::move(copy);
         clipboard.text = text_.substr(begin, end - begin);
         if (kind_ == StoreStep::Cut) {
