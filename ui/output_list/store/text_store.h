@@ -31,8 +31,10 @@ struct PieceText;
 // from 0 and a text of n breaks has n + 1 lines (the last one possibly empty).
 class TextStore {
  public:
-  // `capacityBytes` bounds the bytes of stored text alive at once: the text itself, what the
-  // edit history keeps and what slices hold. Series runs take no part in it.
+  // `capacityBytes` bounds what the text holds alive at once: the bytes of stored text (the text
+  // itself, what the edit history keeps and what slices hold), and beyond a fixed allowance
+  // (kFreeStructureBytes) the memory of the pieces and nodes that describe them. Series runs'
+  // lines take no part in it.
   explicit TextStore(std::uint64_t capacityBytes = UINT64_MAX);
   ~TextStore();
   TextStore(const TextStore&) = delete;
