@@ -50,6 +50,20 @@ DocumentChange Document::Replace(std::uint64_t begin, std::uint64_t end, const T
   return Apply(store_.PrepareReplace(begin, end, slice), kind, endsWithBreak);
 }
 
+DocumentChange Document::Move(std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
+  end = std::min(end, store_.Size());
+  begin = std::min(begin, end);
+  to = std::min(to, store_.Size());
+  if (begin == end || (to >= begin && to <= end)) return {};
+  if (to > end) {
+    const TextSlice moved = store_.Copy(end, to).Joined(store_.Copy(begin, end));
+    return Replace(begin, to, moved, EditKind::Pasted);
+  }
+  const TextSlice moved = store_.Copy(begin, end).Joined(store_.Copy(to, begin));
+  // The moved text ends before the replacement does: typing after it is a step of its own.
+  return Replace(to, end, moved, EditKind::Replaced);
+}
+
 namespace {
 
 DocumentChange Changed(const EditedRange& range) {

@@ -53,6 +53,10 @@ class Document {
                          EditKind kind);
   DocumentChange Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
                          EditKind kind);
+  // Moves [begin, end) to `to`, outside it, as one step: the stretch between them and the moved
+  // text make one replacement, so that one undo puts both back. Typing may join it only when
+  // the moved text ends where the replacement does (a move forward).
+  DocumentChange Move(std::uint64_t begin, std::uint64_t end, std::uint64_t to);
   // One step back or forward; nothing when there is none. Raises EOutOfMemory with the text and
   // the history as they were.
   DocumentChange Undo();

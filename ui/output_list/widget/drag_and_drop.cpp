@@ -18,24 +18,14 @@ bool Takes(const QMimeData* data) {
 }  // namespace
 
 void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
-  const TextStore& store = state.store;
   if (to >= begin && to <= end) {
     // Dropped onto itself: the text stays, the caret goes after it.
     state.MoveCaret(end, false);
     return;
   }
-  const std::uint64_t size = end - begin;
-  if (to > end) {
-    TextSlice moved = store.Copy(end, to);
-    moved.Append(store.Copy(begin, end));
-    state.Replace(begin, to, moved);
-  } else {
-    TextSlice moved = store.Copy(begin, end);
-    moved.Append(store.Copy(to, begin));
-    // The moved text ends before the replacement does: typing after it is a step of its own.
-    state.Replace(to, end, moved, false);
-    state.MoveCaret(to + size, false);
-  }
+  state.Changed(state.document.Move(begin, end, to));
+  // The caret goes after the moved text, which ends the replacement only in a move forward.
+  if (to < begin) state.MoveCaret(to + (end - begin), false);
 }
 
 void DragSelection(EditorState& state, TMemo& memo) {
