@@ -191,11 +191,11 @@ TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end
     Edit::Parts& parts = *edit.parts_;
     parts.begin = begin;
     parts.end = end;
-    parts.inserted = CountText(text);
-    if (begin == end && begin == Size() && !text.empty()) {
+    if (begin == end && begin == Size() && !text.empty() && text.size() <= kChunkBytes) {
       // At the end, through the open tail, so that typing after appends stays cheap.
       parts.removed = Collected(begin, begin);
       if (text_->PrepareAppend(text.size())) {
+        parts.inserted = CountText(text);
         parts.appended = text;
         parts.charged = text.size();
         return edit;
@@ -207,6 +207,10 @@ TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end
     std::uint64_t from = begin;
     std::uint64_t to = end;
     std::vector<Piece> pieces = text_->PiecesFor(from, to, text);
+    // Counted once, as the new chunks were made: theirs, less the neighbours folded in.
+    for (const Piece& piece : pieces) parts.inserted += piece.counts;
+    parts.inserted = parts.inserted - (text_->CountsBefore(begin) - text_->CountsBefore(from));
+    parts.inserted = parts.inserted - (text_->CountsBefore(to) - text_->CountsBefore(end));
     parts.removed = Collected(begin, end);
     parts.tree = text_->tree.Prepare(from, to, std::move(pieces));
     return edit;
