@@ -64,7 +64,8 @@ class Document {
 
   // The appends between the two make one undo step; groups nest. The step's slot is held when
   // the outer group begins (which may raise EOutOfMemory), so that ending it cannot fail. While
-  // a group is open nothing can be undone or redone.
+  // a group is open nothing can be undone or redone, and nothing but appends may be made (the
+  // windows hold the user's input meanwhile).
   void BeginAppends();
   DocumentChange EndAppends() noexcept;
   bool Appending() const { return appendDepth_ > 0; }

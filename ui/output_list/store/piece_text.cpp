@@ -224,8 +224,7 @@ void PieceText::OpenTail(std::size_t appending) {
     // when that would refuse an append that fits, or when something else (the history, a
     // slice) keeps the old chunk alive after the piece is gone.
     if (found.piece->chunk && found.piece->chunk.use_count() == 1 &&
-        found.local + 1 == found.piece->Size() &&
-        2 * found.piece->Size() <= kChunkBytes &&
+        found.local + 1 == found.piece->Size() && 2 * found.piece->Size() <= kChunkBytes &&
         found.piece->Size() + appending <= budget->Remaining()) {
       last = found.piece->Stored();
     }
