@@ -97,7 +97,8 @@ std::string_view PieceText::FoldableAfter(std::uint64_t offset, std::size_t extr
 }
 
 std::vector<Piece> PieceText::PiecesFor(std::uint64_t& begin, std::uint64_t& end,
-                                        std::string_view text) {
+                                        std::string_view text, TextCounts& folded) {
+  folded = TextCounts();
   try {
     const std::string_view before = FoldableBefore(begin, text.size());
     const std::string_view after = FoldableAfter(end, before.size() + text.size());
@@ -112,6 +113,8 @@ std::vector<Piece> PieceText::PiecesFor(std::uint64_t& begin, std::uint64_t& end
       std::vector<Piece> pieces = MakePieces(joined);
       begin -= before.size();
       end += after.size();
+      folded = CountText(before);
+      folded += CountText(after);
       return pieces;
     }
   } catch (const std::bad_alloc&) {
@@ -208,7 +211,8 @@ void PieceText::Append(std::string_view first, std::string_view second) {
   std::uint64_t begin = total.bytes;
   std::uint64_t end = begin;
   SealTail();
-  std::vector<Piece> pieces = PiecesFor(begin, end, joined);
+  TextCounts folded;
+  std::vector<Piece> pieces = PiecesFor(begin, end, joined, folded);
   Replace(begin, end, std::move(pieces));
 }
 

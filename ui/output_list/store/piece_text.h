@@ -62,8 +62,10 @@ struct PieceText {
   // allows, so that the slice does not hold the rest of those chunks alive.
   std::vector<Piece> Collect(std::uint64_t begin, std::uint64_t end);
   // The pieces that put `text` in over [begin, end), its small stored neighbours folded in with
-  // it when memory allows; [begin, end) grows by the neighbours they replace.
-  std::vector<Piece> PiecesFor(std::uint64_t& begin, std::uint64_t& end, std::string_view text);
+  // it when memory allows; [begin, end) grows by the neighbours they replace, and `folded` gets
+  // their counts.
+  std::vector<Piece> PiecesFor(std::uint64_t& begin, std::uint64_t& end, std::string_view text,
+                               TextCounts& folded);
   // `pieces` as the text should hold them: neighbours of one source joined, and runs of small
   // stored ones copied together when memory allows, so that a slice pasted into the text again
   // and again does not multiply its small pieces.

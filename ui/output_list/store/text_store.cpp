@@ -206,11 +206,11 @@ TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end
     // where room is left, and never refuse the edit.
     std::uint64_t from = begin;
     std::uint64_t to = end;
-    std::vector<Piece> pieces = text_->PiecesFor(from, to, text);
+    TextCounts folded;
+    std::vector<Piece> pieces = text_->PiecesFor(from, to, text, folded);
     // Counted once, as the new chunks were made: theirs, less the neighbours folded in.
     for (const Piece& piece : pieces) parts.inserted += piece.counts;
-    parts.inserted = parts.inserted - (text_->CountsBefore(begin) - text_->CountsBefore(from));
-    parts.inserted = parts.inserted - (text_->CountsBefore(to) - text_->CountsBefore(end));
+    parts.inserted = parts.inserted - folded;
     parts.removed = Collected(begin, end);
     parts.tree = text_->tree.Prepare(from, to, std::move(pieces));
     return edit;
