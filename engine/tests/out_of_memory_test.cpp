@@ -1,5 +1,6 @@
-// Real allocation failures inside the engine reach the caller as EOutOfMemory. This program
-// replaces the global operator new so that a test can make allocations fail from a given one on.
+// Real allocation failures inside the engine reach the caller as EOutOfMemory. This program is
+// linked with the failing operator new, so that a test can make allocations fail from a given
+// one on.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -16,32 +17,8 @@
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
 #include "engine/series_run.h"
+#include "engine/tests/failing_allocation.h"
 #include "engine/worker_pool.h"
-
-namespace {
-
-// Allocations still allowed before every further one fails; negative while disarmed.
-long allocationsLeft = -1;
-
-}  // namespace
-
-// The replacements allocate with malloc, so free is the matching release; once they are inlined
-// into the tests, the compiler can no longer see that and takes free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (allocationsLeft == 0) throw std::bad_alloc();
-  if (allocationsLeft > 0) --allocationsLeft;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 namespace engine {
 namespace {
@@ -49,14 +26,8 @@ namespace {
 // Runs `operation` with memory running out after `allowed` more allocations.
 template <class Operation>
 void WithMemoryRunningOut(long allowed, Operation operation) {
-  allocationsLeft = allowed;
-  try {
-    operation();
-  } catch (...) {
-    allocationsLeft = -1;
-    throw;
-  }
-  allocationsLeft = -1;
+  const failing_allocation::Shortage shortage(allowed);
+  operation();
 }
 
 const std::string kLong(4096, 'w');
@@ -179,12 +150,12 @@ TEST(OutOfMemory, WorkerPoolStartsFewerWorkers) {
     // Large enough a capture that the pool's copy of it allocates.
     const std::function<void(std::stop_token)> work = [&ran, &allowed, &started,
                                                        &allStarted](std::stop_token) { ++ran; };
-    allocationsLeft = allowed;
+    failing_allocation::FailAfter(allowed);
     {
       const WorkerPool pool(4, work);
       started = pool.Started();
     }
-    allocationsLeft = -1;
+    failing_allocation::Stop();
     EXPECT_LE(started, 4u) << allowed << " allocations allowed";
     EXPECT_EQ(ran.load(), static_cast<int>(started)) << allowed << " allocations allowed";
     allStarted = allStarted || started == 4;
@@ -196,9 +167,9 @@ TEST(OutOfMemory, RunPartsDoesEveryPartOnce) {
   for (long allowed = 0; allowed < 8; ++allowed) {
     std::vector<std::atomic<int>> done(64);
     const std::function<void(std::size_t)> work = [&](std::size_t part) { ++done[part]; };
-    allocationsLeft = allowed;
+    failing_allocation::FailAfter(allowed);
     RunParts(done.size(), 4, work);
-    allocationsLeft = -1;
+    failing_allocation::Stop();
     for (std::size_t part = 0; part < done.size(); ++part) {
       EXPECT_EQ(done[part].load(), 1) << "part " << part << ", " << allowed << " allocations";
     }

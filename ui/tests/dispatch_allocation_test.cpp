@@ -1,42 +1,15 @@
 // The failure net cannot fail: the guarded dispatch takes its work without allocating, so that
 // running out of memory anywhere in the work, even at its first allocation, is caught and
-// reported rather than unwinding into the toolkit. This program replaces the global operator
-// new so that a test can make the next allocation of its own thread fail.
+// reported rather than unwinding into the toolkit. This program is linked with the failing
+// operator new, so that a test can make the next allocation of its own thread fail.
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "engine/tests/failing_allocation.h"
 #include "ui/tests/ui_test_support.h"
 #include "ui/toolkit/application.h"
-
-namespace {
-
-// Only the test's own thread is made to fail: the toolkit's threads allocate as they like.
-thread_local bool failNextAllocation = false;
-
-}  // namespace
-
-// The replacements allocate with malloc, so free is the matching release; once they are inlined,
-// the compiler can no longer see that and takes free for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (failNextAllocation) {
-    failNextAllocation = false;
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-#pragma GCC diagnostic pop
 
 class DispatchAllocationTest : public QObject {
   Q_OBJECT
@@ -68,7 +41,7 @@ class DispatchAllocationTest : public QObject {
       made_ = std::make_unique<std::string>(first + second + third, 'x');
     };
     bool escaped = false;
-    failNextAllocation = true;
+    failing_allocation::FailAfter(0, true);
     try {
       if (throughTheWidgetsGuard) {
         guard.HandleEvent(work);
@@ -78,7 +51,7 @@ class DispatchAllocationTest : public QObject {
     } catch (const std::bad_alloc&) {
       escaped = true;
     }
-    failNextAllocation = false;
+    failing_allocation::Stop();
     QVERIFY2(!escaped, "running out of memory unwound past the guard");
     QVERIFY(started);
     QVERIFY(!made_);

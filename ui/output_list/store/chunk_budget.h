@@ -16,17 +16,39 @@ namespace output_list {
 // New chunks are made of about this size; adjacent small pieces are merged up to it.
 inline constexpr std::size_t kChunkBytes = 16 * 1024;
 
-// The bytes of stored text alive at once, shared by the store, its history and its slices.
+// What the text holds alive at once, shared by the store, its history and its slices: the bytes
+// of stored text, and the memory of the pieces and tree nodes that describe the text. The first
+// kFreeStructureBytes of the latter come free, so that the capacity still means bytes of text for
+// any text of a sensible number of pieces; beyond them they count as text does.
+inline constexpr std::uint64_t kFreeStructureBytes = std::uint64_t{64} << 20;
+
 struct Budget {
   std::uint64_t capacity = UINT64_MAX;
-  std::uint64_t used = 0;
+  std::uint64_t used = 0;       // bytes of stored text
+  std::uint64_t structure = 0;  // bytes of pieces and nodes
 
-  std::uint64_t Remaining() const { return capacity > used ? capacity - used : 0; }
+  std::uint64_t StructureCounted() const {
+    return structure > kFreeStructureBytes ? structure - kFreeStructureBytes : 0;
+  }
+  std::uint64_t Held() const { return used + structure; }
+  std::uint64_t Remaining() const {
+    const std::uint64_t counted = used + StructureCounted();
+    return capacity > counted ? capacity - counted : 0;
+  }
   void Charge(std::uint64_t bytes) {
     if (bytes > Remaining()) throw engine::EOutOfMemory();
     used += bytes;
   }
-  void Refund(std::uint64_t bytes) { used -= bytes; }
+  void Refund(std::uint64_t bytes) noexcept { used -= bytes; }
+  void ChargeStructure(std::uint64_t bytes) {
+    const std::uint64_t counted = StructureCounted();
+    structure += bytes;
+    if (StructureCounted() > counted && used + StructureCounted() > capacity) {
+      structure -= bytes;
+      throw engine::EOutOfMemory();
+    }
+  }
+  void RefundStructure(std::uint64_t bytes) noexcept { structure -= bytes; }
 };
 
 // Stored bytes, never changed once shared; the one exception is the store's open tail, which

@@ -7,101 +7,188 @@
 
 namespace output_list {
 
+EditHistory::Pending::Pending(Pending&& other) noexcept
+    : history_(std::exchange(other.history_, nullptr)),
+      way_(other.way_),
+      at_(other.at_),
+      insertedBytes_(other.insertedBytes_),
+      typing_(other.typing_),
+      continuable_(other.continuable_),
+      joined_(std::move(other.joined_)) {}
+
+EditHistory::Pending& EditHistory::Pending::operator=(Pending&& other) noexcept {
+  if (this != &other) {
+    Release();
+    history_ = std::exchange(other.history_, nullptr);
+    way_ = other.way_;
+    at_ = other.at_;
+    insertedBytes_ = other.insertedBytes_;
+    typing_ = other.typing_;
+    continuable_ = other.continuable_;
+    joined_ = std::move(other.joined_);
+  }
+  return *this;
+}
+
+EditHistory::Pending::~Pending() {
+  Release();
+}
+
+void EditHistory::Pending::Release() noexcept {
+  if (history_ && way_ == Way::NewStep) {
+    history_->undo_.pop_back();
+    --history_->slots_;
+  }
+  history_ = nullptr;
+}
+
+EditHistory::Pending EditHistory::Prepare(std::uint64_t at, const TextSlice& removed,
+                                          std::uint64_t insertedBytes, bool typing,
+                                          bool continuable) {
+  return engine::ReportingOutOfMemory([&] {
+    Pending pending;
+    pending.at_ = at;
+    pending.insertedBytes_ = insertedBytes;
+    pending.typing_ = typing;
+    pending.continuable_ = continuable;
+    if (StepsToUndo() > 0 && slots_ == 0) {
+      const Step& last = undo_.back();
+      // Typed text goes on from the text the last step put in, never from a deletion.
+      if (typing && removed.Empty() && insertedBytes > 0 && last.continuation.at == at &&
+          last.continuation.insertion == insertions_) {
+        pending.way_ = Pending::Way::GoOnTyping;
+      } else if (stepOpen_ && typing && last.typing && insertedBytes == 0 && last.takeOut == 0 &&
+                 !removed.Empty()) {
+        // Backspace and Delete typed one after the other, with nothing typed in between.
+        if (at + removed.Size() == last.at) {
+          pending.joined_ = removed.Joined(last.putBack);
+          pending.way_ = Pending::Way::JoinDeletion;
+        } else if (at == last.at) {
+          pending.joined_ = last.putBack.Joined(removed);
+          pending.at_ = last.at;
+          pending.way_ = Pending::Way::JoinDeletion;
+        }
+      }
+    }
+    if (pending.way_ == Pending::Way::Nothing && (!removed.Empty() || insertedBytes > 0)) {
+      undo_.emplace_back();
+      ++slots_;
+      pending.way_ = Pending::Way::NewStep;
+    }
+    pending.history_ = this;
+    return pending;
+  });
+}
+
+void EditHistory::Record(Pending&& pending, TextSlice removed) noexcept {
+  if (pending.history_ != this) return;
+  pending.history_ = nullptr;
+  redo_.clear();
+  const std::uint64_t at = pending.at_;
+  const std::uint64_t inserted = pending.insertedBytes_;
+  const auto continuation = [&] {
+    return Continuation{pending.continuable_ ? at + inserted : kNoContinuation, ++insertions_};
+  };
+  switch (pending.way_) {
+    case Pending::Way::Nothing:
+      return;
+    case Pending::Way::GoOnTyping: {
+      Step& last = undo_.back();
+      last.takeOut += inserted;
+      last.continuation = continuation();
+      stepOpen_ = true;
+      return;
+    }
+    case Pending::Way::JoinDeletion: {
+      Step& last = undo_.back();
+      last.putBack = std::move(pending.joined_);
+      last.at = at;
+      return;
+    }
+    case Pending::Way::NewStep: {
+      --slots_;
+      Step& step = undo_.back();
+      step = Step{at, std::move(removed), inserted, pending.typing_, {}};
+      if (inserted > 0) step.continuation = continuation();
+      // Backspace and Delete go on within the step only while nothing else comes between.
+      stepOpen_ = pending.typing_;
+      return;
+    }
+  }
+}
+
 void EditHistory::Record(std::uint64_t at, TextSlice removed, std::uint64_t insertedBytes,
                          bool typing, bool continuable) {
-  engine::ReportingOutOfMemory([&] {
-    redo_.clear();
-    if (!undo_.empty() && removed.Empty() && insertedBytes > 0) {
-      Step& last = undo_.back();
-      // Typed text goes on from the text the last step put in, never from a deletion.
-      const bool typingGoesOn =
-          typing && last.continuation.at == at && last.continuation.insertion == insertions_;
-      if (typingGoesOn) {
-        last.takeOut += insertedBytes;
-        last.continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
-        stepOpen_ = true;
-        return;
-      }
-    }
-    if (stepOpen_ && !undo_.empty()) {
-      Step& last = undo_.back();
-      // Backspace and Delete typed one after the other, with nothing typed in between.
-      if (typing && last.typing && insertedBytes == 0 && last.takeOut == 0 && !removed.Empty()) {
-        if (at + removed.Size() == last.at) {
-          removed.Append(last.putBack);
-          last.putBack = std::move(removed);
-          last.at = at;
-          return;
-        }
-        if (at == last.at) {
-          last.putBack.Append(removed);
-          return;
-        }
-      }
-    }
-    if (removed.Empty() && insertedBytes == 0) return;
-    Continuation continuation;
-    if (insertedBytes > 0) {
-      continuation = {continuable ? at + insertedBytes : kNoContinuation, ++insertions_};
-    }
-    undo_.push_back(Step{at, std::move(removed), insertedBytes, typing, continuation});
-    // Backspace and Delete go on within the step only while nothing else comes between.
-    stepOpen_ = typing;
+  Pending pending = Prepare(at, removed, insertedBytes, typing, continuable);
+  Record(std::move(pending), std::move(removed));
+}
+
+EditHistory::Pending EditHistory::PrepareAppends() {
+  return engine::ReportingOutOfMemory([&] {
+    Pending pending;
+    undo_.emplace_back();
+    ++slots_;
+    pending.way_ = Pending::Way::NewStep;
+    pending.history_ = this;
+    return pending;
   });
+}
+
+void EditHistory::RecordAppends(Pending&& pending, std::uint64_t at,
+                                std::uint64_t insertedBytes) noexcept {
+  if (insertedBytes == 0) {
+    Pending dropped = std::move(pending);
+    return;
+  }
+  pending.at_ = at;
+  pending.insertedBytes_ = insertedBytes;
+  pending.typing_ = false;
+  pending.continuable_ = false;
+  Record(std::move(pending), TextSlice());
 }
 
 void EditHistory::CloseStep() {
   stepOpen_ = false;
-  if (!undo_.empty()) undo_.back().continuation.at = kNoContinuation;
+  if (StepsToUndo() > 0) undo_[StepsToUndo() - 1].continuation.at = kNoContinuation;
 }
 
 bool EditHistory::CanUndo() const {
-  return !undo_.empty();
+  return StepsToUndo() > 0 && slots_ == 0;
 }
 bool EditHistory::CanRedo() const {
-  return !redo_.empty();
-}
-
-EditHistory::Step EditHistory::Reverse(TextStore& store, const Step& step) {
-  // Putting a slice back makes no bytes, so once the cut is done nothing fails but memory for
-  // the tree's nodes; then the cut text goes back where it was.
-  TextSlice taken = store.Cut(step.at, step.at + step.takeOut);
-  try {
-    store.Insert(step.at, step.putBack);
-  } catch (...) {
-    store.Insert(step.at, taken);
-    throw;
-  }
-  return Step{step.at, std::move(taken), step.putBack.Size(), false, {}};
+  return !redo_.empty() && slots_ == 0;
 }
 
 EditedRange EditHistory::Undo(TextStore& store) {
-  if (undo_.empty()) return {};
+  if (!CanUndo()) return {};
   return engine::ReportingOutOfMemory([&] {
+    Step& step = undo_.back();
     redo_.reserve(redo_.size() + 1);
-    Step reversed = Reverse(store, undo_.back());
-    reversed.continuation = undo_.back().continuation;
+    const std::uint64_t line = store.LineOf(step.at);
+    TextStore::Edit edit = store.PrepareReplace(step.at, step.at + step.takeOut, step.putBack);
+    // From here nothing fails: the text and both lists change together.
+    const EditedRange range{step.at, step.at + step.putBack.Size(), edit.Removed().Counts(),
+                            step.putBack.Counts(), line};
+    TextSlice taken = store.Apply(std::move(edit));
+    redo_.push_back(Step{step.at, std::move(taken), step.putBack.Size(), false, step.continuation});
     undo_.pop_back();
-    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
-    redo_.push_back(std::move(reversed));
     stepOpen_ = false;
     return range;
   });
 }
 
 EditedRange EditHistory::Redo(TextStore& store) {
-  if (redo_.empty()) return {};
+  if (!CanRedo()) return {};
   return engine::ReportingOutOfMemory([&] {
-    Step reversed = Reverse(store, redo_.back());
-    reversed.continuation = redo_.back().continuation;
-    const EditedRange range{reversed.at, reversed.at + reversed.takeOut};
-    try {
-      undo_.push_back(std::move(reversed));
-    } catch (...) {
-      // Memory for the step itself: the history forgets what it cannot hold.
-      redo_.clear();
-      throw;
-    }
+    Step& step = redo_.back();
+    const std::uint64_t line = store.LineOf(step.at);
+    TextStore::Edit edit = store.PrepareReplace(step.at, step.at + step.takeOut, step.putBack);
+    undo_.emplace_back();
+    // From here nothing fails: the text and both lists change together.
+    const EditedRange range{step.at, step.at + step.putBack.Size(), edit.Removed().Counts(),
+                            step.putBack.Counts(), line};
+    TextSlice taken = store.Apply(std::move(edit));
+    undo_.back() = Step{step.at, std::move(taken), step.putBack.Size(), false, step.continuation};
     redo_.pop_back();
     stepOpen_ = false;
     return range;
@@ -109,9 +196,9 @@ EditedRange EditHistory::Redo(TextStore& store) {
 }
 
 bool EditHistory::DropOldest() {
-  if (!undo_.empty()) {
+  if (StepsToUndo() > 0) {
     undo_.pop_front();
-    if (undo_.empty()) stepOpen_ = false;
+    if (StepsToUndo() == 0) stepOpen_ = false;
     return true;
   }
   if (!redo_.empty()) {
@@ -133,7 +220,8 @@ std::uint64_t EditHistory::BytesKeptOnlyHere() const {
 }
 
 void EditHistory::Clear() {
-  undo_.clear();
+  // Slots held for edits being made stay, empty, for their edits to fill.
+  while (StepsToUndo() > 0) undo_.pop_front();
   redo_.clear();
   stepOpen_ = false;
 }

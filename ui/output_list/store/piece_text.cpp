@@ -96,77 +96,102 @@ std::string_view PieceText::FoldableAfter(std::uint64_t offset, std::size_t extr
   return {};
 }
 
-void PieceText::Insert(std::uint64_t at, std::string_view text) {
-  if (text.empty()) return;
-  SealTail();
-  // Merged with its small neighbours when memory allows; else as chunks of its own.
-  std::vector<Piece> pieces;
-  std::uint64_t begin = at;
-  std::uint64_t end = at;
+std::vector<Piece> PieceText::PiecesFor(std::uint64_t& begin, std::uint64_t& end,
+                                        std::string_view text, TextCounts& folded) {
+  folded = TextCounts();
   try {
-    const std::string_view before = FoldableBefore(at, text.size());
-    const std::string_view after = FoldableAfter(at, before.size() + text.size());
-    if (!before.empty() || !after.empty()) {
+    const std::string_view before = FoldableBefore(begin, text.size());
+    const std::string_view after = FoldableAfter(end, before.size() + text.size());
+    // A cut folds only the neighbours it brings together.
+    const bool fold = text.empty() ? !before.empty() && !after.empty() &&
+                                         before.size() + after.size() <= kChunkBytes
+                                   : !before.empty() || !after.empty();
+    if (fold) {
       std::string joined;
       joined.reserve(before.size() + text.size() + after.size());
       joined.append(before).append(text).append(after);
-      pieces = MakePieces(joined);
-      begin = at - before.size();
-      end = at + after.size();
-    }
-  } catch (const std::bad_alloc&) {
-    pieces.clear();
-  } catch (const engine::EOutOfMemory&) {
-    pieces.clear();
-  }
-  if (pieces.empty()) {
-    begin = end = at;
-    pieces = MakePieces(text);
-  }
-  Replace(begin, end, std::move(pieces));
-}
-
-std::vector<Piece> PieceText::Cut(std::uint64_t begin, std::uint64_t end) {
-  SealTail();
-  std::vector<Piece> pieces = Collect(begin, end);
-  // The small stored neighbours that the cut brings together become one chunk.
-  const std::string_view before = FoldableBefore(begin, 0);
-  const std::string_view after = end < tree.Bytes() ? FoldableAfter(end, 0) : std::string_view();
-  if (!before.empty() && !after.empty() && before.size() + after.size() <= kChunkBytes) {
-    std::string joined;
-    std::shared_ptr<const Chunk> chunk;
-    try {
-      joined.reserve(before.size() + after.size());
-      joined.append(before).append(after);
-      chunk = TryMakeChunk(budget, joined);
-    } catch (const std::bad_alloc&) {
-    }
-    if (chunk) {
-      const std::uint64_t from = begin - before.size();
-      const std::uint64_t to = end + after.size();
-      Replace(from, to, {WholeChunk(std::move(chunk))});
+      std::vector<Piece> pieces = MakePieces(joined);
+      begin -= before.size();
+      end += after.size();
+      folded = CountText(before);
+      folded += CountText(after);
       return pieces;
     }
+  } catch (const std::bad_alloc&) {
+  } catch (const engine::EOutOfMemory&) {
   }
-  Replace(begin, end, {});
-  return pieces;
+  return MakePieces(text);
 }
 
-void PieceText::Append(std::string_view first, std::string_view second) {
-  const std::size_t size = first.size() + second.size();
-  if (!tail.chunk || tail.chunk.use_count() > 1 || tail.Size() + size > kChunkBytes) {
-    if (size > kChunkBytes / 2) {
-      std::string joined;
-      joined.reserve(size);
-      joined.append(first).append(second);
-      Insert(total.bytes, joined);
-      return;
+namespace {
+
+// Pieces this small are copied together when a slice of them goes into the text.
+constexpr std::uint64_t kSmallPiece = kChunkBytes / 4;
+
+bool Continues(const Piece& piece, const Piece& next) {
+  if (piece.end != next.begin) return false;
+  return (piece.chunk && piece.chunk == next.chunk) || (piece.run && piece.run == next.run);
+}
+
+}  // namespace
+
+std::vector<Piece> PieceText::Coalesced(const std::vector<Piece>& pieces) {
+  std::vector<Piece> joined;
+  joined.reserve(pieces.size());
+  for (const Piece& piece : pieces) {
+    if (!joined.empty() && Continues(joined.back(), piece)) {
+      joined.back().end = piece.end;
+      joined.back().counts += piece.counts;
+    } else {
+      joined.push_back(piece);
     }
+  }
+  std::vector<Piece> coalesced;
+  coalesced.reserve(joined.size());
+  std::string bytes;
+  for (std::size_t first = 0; first < joined.size();) {
+    std::size_t last = first;
+    std::uint64_t size = 0;
+    while (last < joined.size() && joined[last].chunk && joined[last].Size() < kSmallPiece &&
+           size + joined[last].Size() <= kChunkBytes) {
+      size += joined[last++].Size();
+    }
+    if (last - first >= 2) {
+      std::shared_ptr<const Chunk> chunk;
+      try {
+        bytes.clear();
+        bytes.reserve(size);
+        for (std::size_t at = first; at < last; ++at) bytes.append(joined[at].Stored());
+        chunk = TryMakeChunk(budget, bytes);
+      } catch (const std::bad_alloc&) {
+      }
+      if (chunk) {
+        coalesced.push_back(WholeChunk(std::move(chunk)));
+        first = last;
+        continue;
+      }
+    }
+    // Shared as they are: one that is not small, or what memory does not allow to copy.
+    last = std::max(last, first + 1);
+    for (; first < last; ++first) coalesced.push_back(joined[first]);
+  }
+  return coalesced;
+}
+
+bool PieceText::PrepareAppend(std::size_t size) {
+  if (!tail.chunk || tail.chunk.use_count() > 1 || tail.Size() + size > kChunkBytes ||
+      tail.chunk->bytes.capacity() < tail.chunk->bytes.size() + size) {
+    if (size > kChunkBytes / 2) return false;
     OpenTail(size);
   }
-  // Only this store holds the tail's chunk: growing it is seen by no one else.
-  auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
   budget->Charge(size);
+  return true;
+}
+
+void PieceText::ApplyAppend(std::string_view first, std::string_view second) noexcept {
+  // Only this store holds the tail's chunk, with room for the bytes: growing it is seen by no
+  // one else and allocates nothing.
+  auto& bytes = const_cast<Chunk&>(*tail.chunk).bytes;
   // Counted from where the caller made them, before they are copied: reading the copy back
   // at once would wait on the stores that just wrote it.
   TextCounts added = CountText(first);
@@ -175,6 +200,20 @@ void PieceText::Append(std::string_view first, std::string_view second) {
   tail.end = bytes.size();
   tail.counts += added;
   total += added;
+}
+
+void PieceText::Append(std::string_view first, std::string_view second) {
+  const std::size_t size = first.size() + second.size();
+  if (PrepareAppend(size)) return ApplyAppend(first, second);
+  std::string joined;
+  joined.reserve(size);
+  joined.append(first).append(second);
+  std::uint64_t begin = total.bytes;
+  std::uint64_t end = begin;
+  SealTail();
+  TextCounts folded;
+  std::vector<Piece> pieces = PiecesFor(begin, end, joined, folded);
+  Replace(begin, end, std::move(pieces));
 }
 
 void PieceText::OpenTail(std::size_t appending) {
@@ -186,9 +225,10 @@ void PieceText::OpenTail(std::size_t appending) {
   if (treeBytes != 0) {
     const PieceTree::Found found = Descend(&TextCounts::bytes, treeBytes - 1);
     // While its old chunk is alive, the copy costs its bytes once more: it is left in the tree
-    // when that would refuse an append that fits.
-    if (found.piece->chunk && found.local + 1 == found.piece->Size() &&
-        2 * found.piece->Size() <= kChunkBytes &&
+    // when that would refuse an append that fits, or when something else (the history, a
+    // slice) keeps the old chunk alive after the piece is gone.
+    if (found.piece->chunk && found.piece->chunk.use_count() == 1 &&
+        found.local + 1 == found.piece->Size() && 2 * found.piece->Size() <= kChunkBytes &&
         found.piece->Size() + appending <= budget->Remaining()) {
       last = found.piece->Stored();
     }

@@ -21,7 +21,7 @@ namespace output_list {
 // changes nothing.
 struct PieceText {
   std::shared_ptr<Budget> budget = std::make_shared<Budget>();
-  PieceTree tree;
+  PieceTree tree{*budget};
   // Logically after every piece of the tree; its chunk grows in place while no one shares it.
   Piece tail;
   TextCounts total;
@@ -61,15 +61,25 @@ struct PieceText {
   // The pieces of [begin, end); small parts of big chunks at its ends are copied, when memory
   // allows, so that the slice does not hold the rest of those chunks alive.
   std::vector<Piece> Collect(std::uint64_t begin, std::uint64_t end);
+  // The pieces that put `text` in over [begin, end), its small stored neighbours folded in with
+  // it when memory allows; [begin, end) grows by the neighbours they replace, and `folded` gets
+  // their counts.
+  std::vector<Piece> PiecesFor(std::uint64_t& begin, std::uint64_t& end, std::string_view text,
+                               TextCounts& folded);
+  // `pieces` as the text should hold them: neighbours of one source joined, and runs of small
+  // stored ones copied together when memory allows, so that a slice pasted into the text again
+  // and again does not multiply its small pieces.
+  std::vector<Piece> Coalesced(const std::vector<Piece>& pieces);
+  // Readies the open tail to take `size` more bytes and charges them; false, with nothing
+  // charged, when they are too many for it.
+  bool PrepareAppend(std::size_t size);
+  // Appends what PrepareAppend readied the tail and charged for.
+  void ApplyAppend(std::string_view first, std::string_view second) noexcept;
   // Replaces the tree's bytes [begin, end) by `pieces`.
   void Replace(std::uint64_t begin, std::uint64_t end, std::vector<Piece> pieces);
   // Puts the open tail into the tree, so that the tree holds the whole text.
   void SealTail();
 
-  // `text` at `at`, before the end.
-  void Insert(std::uint64_t at, std::string_view text);
-  // Takes [begin, end) out and gives its pieces.
-  std::vector<Piece> Cut(std::uint64_t begin, std::uint64_t end);
   // Appends `first` and then `second` at the end, through the open tail.
   void Append(std::string_view first, std::string_view second);
   // The bytes [begin, end), at most the capacity.

@@ -64,7 +64,7 @@ void ReplacePieceAt(PieceNode& node, std::uint64_t offset, Piece piece) noexcept
 
 }  // namespace
 
-PieceTree::PieceTree() = default;
+PieceTree::PieceTree(Budget& budget) : budget_(budget) {}
 PieceTree::~PieceTree() = default;
 
 std::uint32_t PieceTree::NextPriority() {
@@ -75,7 +75,14 @@ std::uint32_t PieceTree::NextPriority() {
 }
 
 PieceTree::NodePtr PieceTree::MakeNode(Piece piece) {
-  auto node = std::make_unique<PieceNode>();
+  budget_.ChargeStructure(kNodeBytes);
+  NodePtr node;
+  try {
+    node = std::make_unique<PieceNode>(budget_);
+  } catch (...) {
+    budget_.RefundStructure(kNodeBytes);
+    throw;
+  }
   node->priority = NextPriority();
   node->piece = std::move(piece);
   node->sum = node->piece.counts;
@@ -121,19 +128,29 @@ void PieceTree::EnsureBoundary(std::uint64_t offset) {
   root_ = Merge(Merge(std::move(first), std::move(right)), std::move(second));
 }
 
-void PieceTree::Replace(std::uint64_t begin, std::uint64_t end, std::vector<Piece> pieces) {
-  std::vector<NodePtr> nodes;
-  nodes.reserve(pieces.size());
+PieceTree::Prepared PieceTree::Prepare(std::uint64_t begin, std::uint64_t end,
+                                       std::vector<Piece> pieces) {
+  Prepared prepared{begin, end, {}};
+  prepared.nodes.reserve(pieces.size());
   for (auto& piece : pieces) {
-    if (piece.Size() != 0) nodes.push_back(MakeNode(std::move(piece)));
+    if (piece.Size() != 0) prepared.nodes.push_back(MakeNode(std::move(piece)));
   }
   EnsureBoundary(begin);
   EnsureBoundary(end);
-  auto [left, rest] = Split(std::move(root_), begin);
-  auto [middle, right] = Split(std::move(rest), end - begin);
+  return prepared;
+}
+
+void PieceTree::Apply(Prepared&& prepared) noexcept {
+  auto [left, rest] = Split(std::move(root_), prepared.begin);
+  auto [middle, right] = Split(std::move(rest), prepared.end - prepared.begin);
   middle.reset();
-  for (auto& node : nodes) left = Merge(std::move(left), std::move(node));
+  for (auto& node : prepared.nodes) left = Merge(std::move(left), std::move(node));
+  prepared.nodes.clear();
   root_ = Merge(std::move(left), std::move(right));
+}
+
+void PieceTree::Replace(std::uint64_t begin, std::uint64_t end, std::vector<Piece> pieces) {
+  Apply(Prepare(begin, end, std::move(pieces)));
 }
 
 void PieceTree::PushBack(Piece piece) {

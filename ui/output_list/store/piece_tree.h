@@ -12,8 +12,19 @@
 
 namespace output_list {
 
+// What a node costs the capacity: itself and the allocator's bookkeeping around it. Counted so
+// that a text of very many pieces (a slice pasted into itself again and again) is refused as its
+// bytes would be, instead of filling the machine.
+inline constexpr std::uint64_t kNodeBytes = 160;
+
 // A node of the tree; `sum` holds the counts of its whole subtree.
 struct PieceNode {
+  explicit PieceNode(Budget& owner) : budget(owner) {}
+  PieceNode(const PieceNode&) = delete;
+  PieceNode& operator=(const PieceNode&) = delete;
+  ~PieceNode() { budget.RefundStructure(kNodeBytes); }
+
+  Budget& budget;
   Piece piece;
   TextCounts sum;
   std::uint32_t priority = 0;
@@ -25,7 +36,10 @@ struct PieceNode {
 // program repeat exactly.
 class PieceTree {
  public:
-  PieceTree();
+  using NodePtr = std::unique_ptr<PieceNode>;
+
+  // Its nodes are charged to `budget`, which must outlive it.
+  explicit PieceTree(Budget& budget);
   ~PieceTree();
   PieceTree(const PieceTree&) = delete;
   PieceTree& operator=(const PieceTree&) = delete;
@@ -51,6 +65,16 @@ class PieceTree {
 
   // Makes `offset` a piece boundary. The text stays the same; only this may throw.
   void EnsureBoundary(std::uint64_t offset);
+
+  // A replacement made ready: its nodes made and its ends made piece boundaries, the text as it
+  // was, so that carrying it out cannot fail. Nothing else may change the tree in between.
+  struct Prepared {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::vector<NodePtr> nodes;
+  };
+  Prepared Prepare(std::uint64_t begin, std::uint64_t end, std::vector<Piece> pieces);
+  void Apply(Prepared&& prepared) noexcept;
   // Replaces the bytes [begin, end) by `pieces`: either it is done or nothing changes.
   void Replace(std::uint64_t begin, std::uint64_t end, std::vector<Piece> pieces);
   // Puts `piece` after every other; nothing changes when that fails.
@@ -59,8 +83,6 @@ class PieceTree {
   void Truncate(std::uint64_t offset) noexcept;
 
  private:
-  using NodePtr = std::unique_ptr<PieceNode>;
-
   template <class Visit>
   static bool VisitPieces(const PieceNode* node, std::uint64_t base, std::uint64_t begin,
                           std::uint64_t end, Visit& visit) {
@@ -79,6 +101,7 @@ class PieceTree {
   std::uint32_t NextPriority();
   NodePtr MakeNode(Piece piece);
 
+  Budget& budget_;
   NodePtr root_;
   std::uint32_t seed_ = 0x9E3779B9u;
 };

@@ -39,7 +39,9 @@ TextSlice::~TextSlice() = default;
 TextSlice::TextSlice(TextSlice&&) noexcept = default;
 TextSlice& TextSlice::operator=(TextSlice&&) noexcept = default;
 TextSlice::TextSlice(const TextSlice& other)
-    : pieces_(other.pieces_ ? std::make_unique<Pieces>(*other.pieces_) : nullptr) {}
+    : pieces_(other.pieces_ ? engine::ReportingOutOfMemory(
+                                  [&] { return std::make_unique<Pieces>(*other.pieces_); })
+                            : nullptr) {}
 TextSlice& TextSlice::operator=(const TextSlice& other) {
   if (this != &other) {
     pieces_ = other.pieces_ ? std::make_unique<Pieces>(*other.pieces_) : nullptr;
@@ -71,11 +73,24 @@ void TextSlice::Append(const TextSlice& after) {
     *this = after;
     return;
   }
-  engine::ReportingOutOfMemory([&] {
-    pieces_->pieces.insert(pieces_->pieces.end(), after.pieces_->pieces.begin(),
-                           after.pieces_->pieces.end());
-  });
+  engine::ReportingOutOfMemory(
+      [&] { pieces_->Reserve(pieces_->pieces.size() + after.pieces_->pieces.size()); });
+  // Room is there: nothing below allocates.
+  pieces_->pieces.insert(pieces_->pieces.end(), after.pieces_->pieces.begin(),
+                         after.pieces_->pieces.end());
   pieces_->counts += after.pieces_->counts;
+}
+
+bool TextSlice::EndsWithBreak() const {
+  if (Empty()) return false;
+  const Piece& last = pieces_->pieces.back();
+  return engine::ReportingOutOfMemory([&] { return last.ByteAt(last.Size() - 1) == '\n'; });
+}
+
+TextSlice TextSlice::Joined(const TextSlice& after) const {
+  TextSlice joined(*this);
+  joined.Append(after);
+  return joined;
 }
 
 void TextSlice::Read(const std::function<bool(std::string_view)>& visit) const {

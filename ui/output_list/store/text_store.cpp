@@ -50,6 +50,9 @@ void TextStore::SetCapacity(std::uint64_t capacityBytes) noexcept {
 std::uint64_t TextStore::StoredBytes() const {
   return text_->budget->used;
 }
+std::uint64_t TextStore::HeldBytes() const {
+  return text_->budget->Held();
+}
 
 std::uint64_t TextStore::PieceCount() const {
   std::uint64_t pieces = 0;
@@ -122,58 +125,163 @@ std::uint64_t TextStore::OffsetAtUtf16(std::uint64_t utf16) const {
   });
 }
 
-void TextStore::Insert(std::uint64_t at, std::string_view text) {
-  at = std::min(at, Size());
-  engine::ReportingOutOfMemory([&] {
-    if (at == Size()) {
-      // At the end, through the open tail, so that typing after appends stays cheap.
-      if (!text.empty()) text_->Append(text, {});
-      return;
-    }
-    text_->Insert(at, text);
-  });
+struct TextStore::Edit::Parts {
+  explicit Parts(std::shared_ptr<Budget> owner) : budget(std::move(owner)) {}
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
+  ~Parts() { budget->Refund(charged); }
+
+  std::shared_ptr<Budget> budget;
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  TextSlice removed;
+  TextCounts inserted;
+  // Either the tree's replacement, or bytes for the open tail, charged until they are appended.
+  PieceTree::Prepared tree;
+  std::string_view appended;
+  std::uint64_t charged = 0;
+};
+
+TextStore::Edit::Edit() = default;
+TextStore::Edit::~Edit() = default;
+TextStore::Edit::Edit(Edit&&) noexcept = default;
+TextStore::Edit& TextStore::Edit::operator=(Edit&&) noexcept = default;
+
+std::uint64_t TextStore::Edit::Begin() const {
+  return parts_ ? parts_->begin : 0;
+}
+std::uint64_t TextStore::Edit::End() const {
+  return parts_ ? parts_->end : 0;
+}
+const TextSlice& TextStore::Edit::Removed() const {
+  return parts_->removed;
+}
+const TextCounts& TextStore::Edit::Inserted() const {
+  return parts_ ? parts_->inserted : kNoCounts;
 }
 
-void TextStore::Insert(std::uint64_t at, const TextSlice& slice) {
-  if (slice.Empty()) return;
-  at = std::min(at, Size());
-  engine::ReportingOutOfMemory([&] {
-    text_->SealTail();
-    text_->Replace(at, at, slice.pieces_->pieces);
-  });
+namespace {
+
+// Counts stay far from overflowing however often a text is pasted into itself.
+constexpr std::uint64_t kLongestText = std::uint64_t{1} << 60;
+
+void CheckLength(std::uint64_t size, std::uint64_t removed, std::uint64_t inserted) {
+  if (inserted > kLongestText || size - removed > kLongestText - inserted) {
+    throw engine::EOutOfMemory();
+  }
 }
 
-TextSlice TextStore::Cut(std::uint64_t begin, std::uint64_t end) {
+}  // namespace
+
+TextSlice TextStore::Collected(std::uint64_t begin, std::uint64_t end) const {
+  TextSlice slice;
+  slice.pieces_ = std::make_unique<TextSlice::Pieces>(text_->budget);
+  if (begin != end) slice.pieces_->Take(text_->Collect(begin, end));
+  return slice;
+}
+
+TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end,
+                                          std::string_view text) {
   end = std::min(end, Size());
   begin = std::min(begin, end);
   return engine::ReportingOutOfMemory([&] {
-    TextSlice slice;
-    slice.pieces_ = std::make_unique<TextSlice::Pieces>();
-    slice.pieces_->budget = text_->budget;
-    if (begin == end) return slice;
-    slice.pieces_->counts = text_->CountsBefore(end) - text_->CountsBefore(begin);
-    slice.pieces_->pieces = text_->Cut(begin, end);
-    return slice;
+    CheckLength(Size(), end - begin, text.size());
+    Edit edit;
+    edit.parts_ = std::make_unique<Edit::Parts>(text_->budget);
+    Edit::Parts& parts = *edit.parts_;
+    parts.begin = begin;
+    parts.end = end;
+    if (begin == end && begin == Size() && !text.empty() && text.size() <= kChunkBytes) {
+      // At the end, through the open tail, so that typing after appends stays cheap.
+      parts.removed = Collected(begin, begin);
+      if (text_->PrepareAppend(text.size())) {
+        parts.inserted = CountText(text);
+        parts.appended = text;
+        parts.charged = text.size();
+        return edit;
+      }
+    }
+    text_->SealTail();
+    // The new text first: the copies the removed slice may make of small parts are made only
+    // where room is left, and never refuse the edit.
+    std::uint64_t from = begin;
+    std::uint64_t to = end;
+    TextCounts folded;
+    std::vector<Piece> pieces = text_->PiecesFor(from, to, text, folded);
+    // Counted once, as the new chunks were made: theirs, less the neighbours folded in.
+    for (const Piece& piece : pieces) parts.inserted += piece.counts;
+    parts.inserted = parts.inserted - folded;
+    parts.removed = Collected(begin, end);
+    parts.tree = text_->tree.Prepare(from, to, std::move(pieces));
+    return edit;
   });
+}
+
+TextStore::Edit TextStore::PrepareReplace(std::uint64_t begin, std::uint64_t end,
+                                          const TextSlice& slice) {
+  end = std::min(end, Size());
+  begin = std::min(begin, end);
+  return engine::ReportingOutOfMemory([&] {
+    CheckLength(Size(), end - begin, slice.Size());
+    Edit edit;
+    edit.parts_ = std::make_unique<Edit::Parts>(text_->budget);
+    Edit::Parts& parts = *edit.parts_;
+    parts.begin = begin;
+    parts.end = end;
+    parts.inserted = slice.Counts();
+    text_->SealTail();
+    parts.removed = Collected(begin, end);
+    std::vector<Piece> pieces;
+    if (!slice.Empty()) pieces = text_->Coalesced(slice.pieces_->pieces);
+    parts.tree = text_->tree.Prepare(begin, end, std::move(pieces));
+    return edit;
+  });
+}
+
+TextSlice TextStore::Apply(Edit&& edit) noexcept {
+  Edit::Parts& parts = *edit.parts_;
+  if (parts.charged != 0) {
+    text_->ApplyAppend(parts.appended, {});
+    parts.charged = 0;
+  } else {
+    text_->tree.Apply(std::move(parts.tree));
+    text_->Recount();
+  }
+  TextSlice removed = std::move(parts.removed);
+  edit.parts_.reset();
+  return removed;
+}
+
+TextSlice TextStore::Replace(std::uint64_t begin, std::uint64_t end, std::string_view text) {
+  return Apply(PrepareReplace(begin, end, text));
+}
+
+TextSlice TextStore::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice) {
+  return Apply(PrepareReplace(begin, end, slice));
+}
+
+void TextStore::Insert(std::uint64_t at, std::string_view text) {
+  if (!text.empty()) Replace(at, at, text);
+}
+
+void TextStore::Insert(std::uint64_t at, const TextSlice& slice) {
+  if (!slice.Empty()) Replace(at, at, slice);
+}
+
+TextSlice TextStore::Cut(std::uint64_t begin, std::uint64_t end) {
+  return Replace(begin, end, std::string_view());
 }
 
 TextSlice TextStore::Copy(std::uint64_t begin, std::uint64_t end) const {
   end = std::min(end, Size());
   begin = std::min(begin, end);
-  return engine::ReportingOutOfMemory([&] {
-    TextSlice slice;
-    slice.pieces_ = std::make_unique<TextSlice::Pieces>();
-    slice.pieces_->budget = text_->budget;
-    if (begin == end) return slice;
-    slice.pieces_->pieces = text_->Collect(begin, end);
-    for (const Piece& piece : slice.pieces_->pieces) slice.pieces_->counts += piece.counts;
-    return slice;
-  });
+  return engine::ReportingOutOfMemory([&] { return Collected(begin, end); });
 }
 
 std::uint64_t TextStore::AppendLine(std::string_view line) {
   return engine::ReportingOutOfMemory([&] {
     const std::uint64_t at = Size();
+    CheckLength(at, 0, line.size() + 1);
     if (EndsOpen(*this, text_->tail)) {
       text_->Append("\n", line);
     } else {
@@ -187,6 +295,7 @@ std::uint64_t TextStore::AppendRun(const std::shared_ptr<const engine::SeriesRun
   return engine::ReportingOutOfMemory([&] {
     const std::uint64_t at = Size();
     auto text = std::make_shared<const RunText>(run);
+    CheckLength(at, 0, text->End() + 1);
     Piece records;
     records.run = text;
     records.end = text->End();

@@ -31,8 +31,10 @@ struct PieceText;
 // from 0 and a text of n breaks has n + 1 lines (the last one possibly empty).
 class TextStore {
  public:
-  // `capacityBytes` bounds the bytes of stored text alive at once: the text itself, what the
-  // edit history keeps and what slices hold. Series runs take no part in it.
+  // `capacityBytes` bounds what the text holds alive at once: the bytes of stored text (the text
+  // itself, what the edit history keeps and what slices hold), and beyond a fixed allowance
+  // (kFreeStructureBytes) the memory of the pieces and nodes that describe them. Series runs'
+  // lines take no part in it.
   explicit TextStore(std::uint64_t capacityBytes = UINT64_MAX);
   ~TextStore();
   TextStore(const TextStore&) = delete;
@@ -49,6 +51,10 @@ class TextStore {
   void SetCapacity(std::uint64_t capacityBytes) noexcept;
   // Bytes of stored text alive now, counted against the capacity.
   std::uint64_t StoredBytes() const;
+  // Everything the text holds alive now: its stored bytes and the memory of its pieces and
+  // nodes (and of the history's and the slices'), of which all but a fixed allowance counts
+  // against the capacity too.
+  std::uint64_t HeldBytes() const;
   // How many pieces the text is held in (walks them all: for tests and measurements of how
   // compact the store stays).
   std::uint64_t PieceCount() const;
@@ -73,8 +79,40 @@ class TextStore {
   std::uint64_t Utf16Before(std::uint64_t offset) const;
   std::uint64_t OffsetAtUtf16(std::uint64_t utf16) const;
 
+  // An edit made ready by PrepareReplace: whatever it needs is allocated and charged, the text
+  // as it was; Apply then carries it out and cannot fail. Dropped unapplied, it gives back what
+  // it took. A text it puts in must live until it is applied.
+  class Edit {
+   public:
+    Edit();
+    ~Edit();
+    Edit(Edit&&) noexcept;
+    Edit& operator=(Edit&&) noexcept;
+
+    std::uint64_t Begin() const;  // where it takes out and puts in
+    std::uint64_t End() const;    // the end of what it takes out, in the text before it
+    // What it takes out, as the slice Apply gives.
+    const TextSlice& Removed() const;
+    const TextCounts& Inserted() const;
+
+   private:
+    friend class TextStore;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+  };
+  // Makes ready the replacement of [begin, end) by `text` or `slice`; raises EOutOfMemory and
+  // changes nothing when the text would pass the capacity or memory runs out. Nothing else may
+  // change the store before the edit is applied or dropped.
+  Edit PrepareReplace(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  Edit PrepareReplace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
+  // Carries out `edit`, which this store made ready; gives what it took out.
+  TextSlice Apply(Edit&& edit) noexcept;
+
   // Edits. Each raises EOutOfMemory and changes nothing when the text would pass the capacity or
   // memory runs out.
+  // Replaces [begin, end) and gives what it took out.
+  TextSlice Replace(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  TextSlice Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice);
   void Insert(std::uint64_t at, std::string_view text);
   void Insert(std::uint64_t at, const TextSlice& slice);
   // Takes [begin, end) out of the text and gives it back as a slice.
@@ -90,6 +128,9 @@ class TextStore {
   std::uint64_t AppendRun(const std::shared_ptr<const engine::SeriesRun>& run);
 
  private:
+  // [begin, end) as a slice of the text's pieces.
+  TextSlice Collected(std::uint64_t begin, std::uint64_t end) const;
+
   std::unique_ptr<PieceText> text_;
 };
 
@@ -113,8 +154,13 @@ class TextSlice {
   std::string Text() const;
   void Read(const std::function<bool(std::string_view)>& visit) const;
 
-  // Joins `after` to its end (the history merges deletions typed one after the other).
+  // Joins `after` to its end (the history merges deletions typed one after the other); nothing
+  // changes when that fails.
   void Append(const TextSlice& after);
+  // Whether its last byte is a line break (false when it is empty).
+  bool EndsWithBreak() const;
+  // The same slice with `after` joined to its end.
+  TextSlice Joined(const TextSlice& after) const;
 
   // The stored bytes that nothing but `slices` keeps alive: what forgetting them all gives back
   // to the capacity.

@@ -8,6 +8,7 @@
 #include "engine/failures.h"
 #include "ui/output_list/widget/editor_state.h"
 #include "ui/output_list/widget/memo.h"
+#include "ui/output_list/widget/text_conversion.h"
 
 namespace output_list {
 namespace {
@@ -47,21 +48,6 @@ class SliceMimeData : public QMimeData {
 };
 
 }  // namespace
-
-std::string WithLineBreaks(const QString& text) {
-  std::string bytes = text.toStdString();
-  std::string converted;
-  converted.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\r') {
-      converted += '\n';
-      if (at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-    } else {
-      converted += bytes[at];
-    }
-  }
-  return converted;
-}
 
 TextSlice SelectionSlice(const EditorState& state) {
   const TextStore& store = state.store;

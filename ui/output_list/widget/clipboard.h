@@ -15,9 +15,6 @@ namespace output_list {
 
 struct EditorState;
 
-// Line breaks as the output list holds them: "\r\n" and "\r" become "\n".
-std::string WithLineBreaks(const QString& text);
-
 // The selection as a slice, checked to fit the capacity when it must be made text; raises
 // EOutOfMemory when it would not.
 TextSlice SelectionSlice(const EditorState& state);

@@ -15,30 +15,18 @@ bool Takes(const QMimeData* data) {
   return data && data->hasText();
 }
 
-// Moves [begin, end) to `to` as one edit: the stretch between them and the moved text make one
-// replacement, so that one undo puts both back.
+}  // namespace
+
 void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
-  const TextStore& store = state.store;
   if (to >= begin && to <= end) {
     // Dropped onto itself: the text stays, the caret goes after it.
     state.MoveCaret(end, false);
     return;
   }
-  const std::uint64_t size = end - begin;
-  if (to > end) {
-    TextSlice moved = store.Copy(end, to);
-    moved.Append(store.Copy(begin, end));
-    state.Replace(begin, to, moved);
-  } else {
-    TextSlice moved = store.Copy(begin, end);
-    moved.Append(store.Copy(to, begin));
-    // The moved text ends before the replacement does: typing after it is a step of its own.
-    state.Replace(to, end, moved, false);
-    state.MoveCaret(to + size, false);
-  }
+  state.Changed(state.document.Move(begin, end, to));
+  // The caret goes after the moved text, which ends the replacement only in a move forward.
+  if (to < begin) state.MoveCaret(to + (end - begin), false);
 }
-
-}  // namespace
 
 void DragSelection(EditorState& state, TMemo& memo) {
   if (!state.HasSelection()) return;

@@ -22,6 +22,9 @@ void DragEntered(EditorState& state, QDragEnterEvent* event);
 // Text dragged over `offset`: the drop caret goes there.
 void DraggedOver(EditorState& state, QDragMoveEvent* event, std::uint64_t offset);
 void DragLeft(EditorState& state, QDragLeaveEvent* event);
+// Moves [begin, end) to `to` as a drop of the list's own selection does: the stretch between
+// them and the moved text make one replacement, so that one undo puts both back.
+void MoveText(EditorState& state, std::uint64_t begin, std::uint64_t end, std::uint64_t to);
 // Drops what `event` carries at `offset`: the caret goes after the dropped text.
 void Dropped(EditorState& state, const TMemo& memo, QDropEvent* event, std::uint64_t offset);
 

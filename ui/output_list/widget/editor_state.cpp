@@ -1,224 +1,74 @@
+// The output list's edits as the widget makes them: each one a call of the document, after
+// which the layout, the widget's hooks and the caret follow from what it says changed.
 #include "ui/output_list/widget/editor_state.h"
 
-#include <cmath>
-
-#include "ui/output_list/widget/word_boundaries.h"
-
 namespace output_list {
-namespace {
 
-// Lines longer than this are searched for word and character boundaries near the caret only.
-constexpr Column kWholeLineSearched = 1 << 16;
-constexpr Column kSearchedAroundCaret = 4096;
-
-}  // namespace
-
-QString FromUtf8(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-EditorState::EditorState(std::uint64_t capacityBytes) : store(capacityBytes), layout(*this) {}
+EditorState::EditorState(std::uint64_t capacityBytes)
+    : document(capacityBytes), store(document.Store()), layout(*this) {}
 
 EditorState::~EditorState() = default;
 
-std::uint64_t EditorState::LineCount() const {
-  return store.LineCount();
+namespace {
+
+EditKind KindOf(bool typing, bool typingMayFollow) {
+  if (typing) return EditKind::Typed;
+  return typingMayFollow ? EditKind::Pasted : EditKind::Replaced;
 }
 
-Column EditorState::LineLength(std::uint64_t line) const {
-  const std::uint64_t units =
-      store.Utf16Before(store.LineEnd(line)) - store.Utf16Before(store.LineStart(line));
-  return ShownColumn(line, static_cast<Column>(units));
-}
-
-LineStretch EditorState::StoredStretch(std::uint64_t line, Column from, Column to) const {
-  const std::uint64_t lineStart = store.LineStart(line);
-  const std::uint64_t lineEnd = store.LineEnd(line);
-  const std::uint64_t base = store.Utf16Before(lineStart);
-  // A unit inside a character stands for the character's start.
-  const std::uint64_t begin =
-      std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(from)));
-  std::uint64_t end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to)));
-  if (end < lineEnd && store.Utf16Before(end) < base + static_cast<std::uint64_t>(to)) {
-    end = std::min(lineEnd, store.OffsetAtUtf16(base + static_cast<std::uint64_t>(to) + 1));
-  }
-  // Read piece by piece: a stretch is small, and costs nothing of the capacity.
-  std::string bytes;
-  bytes.reserve(end - begin);
-  store.Read(begin, end, [&](std::string_view part) {
-    bytes.append(part);
-    return true;
-  });
-  return {FromUtf8(bytes), static_cast<Column>(store.Utf16Before(begin) - base), {}};
-}
-
-LineStretch EditorState::Stretch(std::uint64_t line, Column from, Column to) const {
-  const bool composing = !preedit.isEmpty() && line == preeditLine;
-  if (!composing) return StoredStretch(line, from, to);
-  const Column composed = preedit.size();
-  LineStretch stretch = StoredStretch(line, StoredColumn(line, from), StoredColumn(line, to));
-  if (from < preeditColumn + composed && to > preeditColumn) {
-    // The composed text shows inside the stretch, underlined as the input method asks.
-    const Column at = preeditColumn - stretch.start;
-    stretch.text.insert(at, preedit);
-    for (QTextLayout::FormatRange format : preeditFormats) {
-      format.start += static_cast<int>(at);
-      stretch.formats.append(format);
-    }
-  } else if (stretch.start >= preeditColumn) {
-    stretch.start += composed;
-  }
-  return stretch;
-}
-
-Column EditorState::ShownColumn(std::uint64_t line, Column column) const {
-  if (preedit.isEmpty() || line != preeditLine || column < preeditColumn) return column;
-  return column + preedit.size();
-}
-
-Column EditorState::StoredColumn(std::uint64_t line, Column column) const {
-  if (preedit.isEmpty() || line != preeditLine || column <= preeditColumn) return column;
-  return std::max<Column>(preeditColumn, column - preedit.size());
-}
-
-TextPosition EditorState::PositionOf(std::uint64_t offset) const {
-  offset = std::min(offset, store.Size());
-  const std::uint64_t line = store.LineOf(offset);
-  const std::uint64_t column = store.Utf16Before(offset) - store.Utf16Before(store.LineStart(line));
-  return {line, ShownColumn(line, static_cast<Column>(column))};
-}
-
-std::uint64_t EditorState::OffsetOf(TextPosition position) const {
-  const Column column = StoredColumn(position.line, position.column);
-  const std::uint64_t start = store.LineStart(position.line);
-  return std::min(
-      store.LineEnd(position.line),
-      store.OffsetAtUtf16(store.Utf16Before(start) + static_cast<std::uint64_t>(column)));
-}
-
-void EditorState::CaretMoved(bool show) {
-  pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
-  if (show) layout.EnsureVisible(PositionOf(caret));
-  CaretChanged();
-}
-
-void EditorState::MoveCaret(std::uint64_t offset, bool extend) {
-  caret = std::min(offset, store.Size());
-  if (!extend) anchor = caret;
-  CaretMoved();
-  if (extend) SelectionChosen();
-}
-
-template <class Insert>
-void EditorState::ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size,
-                            Insert&& insert, bool typing, bool typingMayFollow) {
-  begin = std::min(begin, store.Size());
-  end = std::clamp(end, begin, store.Size());
-  if (begin == end && size == 0) return;
-  const TextCounts before = store.Counts();
-  // Inserting first leaves the text as it was when there is no room for the new bytes.
-  if (size > 0) insert(end);
-  TextSlice removed;
-  if (end > begin) {
-    try {
-      removed = store.Cut(begin, end);
-    } catch (...) {
-      if (size > 0) store.Cut(end, end + size);
-      throw;
-    }
-  }
-  const TextCounts removedCounts = removed.Counts();
-  TextCounts insertedCounts = store.Counts();
-  insertedCounts.utf16 += removedCounts.utf16 - before.utf16;
-  insertedCounts.breaks += removedCounts.breaks - before.breaks;
-  // Typing goes on after text, not after a line break, as the toolkit's editors take a break for
-  // a block of its own.
-  const bool endsWithBreak =
-      size > 0 && store.LineEnd(store.LineOf(begin + size - 1)) == begin + size - 1;
-  RecordStored(begin, std::move(removed), size, typing,
-               typingMayFollow && size > 0 && !endsWithBreak);
-  TextEdited(begin, end - begin, size, [&] { LayoutEdited(begin, removedCounts, insertedCounts); });
-}
-
-template <class Accept>
-Column EditorState::Boundary(std::uint64_t line, Column column,
-                             QTextBoundaryFinder::BoundaryType type, bool forward,
-                             Accept&& accept) {
-  const Boundaries around = AroundColumn(line, column);
-  QTextBoundaryFinder finder(type, around.text);
-  finder.setPosition(column - around.offset);
-  for (;;) {
-    const qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (next < 0) return forward ? around.offset + around.text.size() : around.offset;
-    if (accept(finder)) return around.offset + next;
-  }
-}
+}  // namespace
 
 void EditorState::Replace(std::uint64_t begin, std::uint64_t end, std::string_view text,
                           bool typing, bool typingMayFollow) {
-  ReplaceBy(
-      begin, end, text.size(), [&](std::uint64_t at) { store.Insert(at, text); }, typing,
-      typingMayFollow);
+  Changed(document.Replace(begin, end, text, KindOf(typing, typingMayFollow)));
 }
 
 void EditorState::Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
                           bool typingMayFollow) {
-  ReplaceBy(
-      begin, end, slice.Size(), [&](std::uint64_t at) { store.Insert(at, slice); }, false,
-      typingMayFollow);
+  Changed(document.Replace(begin, end, slice, KindOf(false, typingMayFollow)));
 }
 
 void EditorState::ReplaceSelection(std::string_view text, bool typing) {
   Replace(SelectionBegin(), SelectionEnd(), text, typing);
 }
 
-void EditorState::LayoutEdited(std::uint64_t begin, const TextCounts& removed,
-                               const TextCounts& inserted) {
-  const std::uint64_t line = store.LineOf(begin);
-  const std::uint64_t column = store.Utf16Before(begin) - store.Utf16Before(store.LineStart(line));
+void EditorState::LayoutEdited(const DocumentChange& change) {
+  const std::uint64_t line = change.firstLine;
+  const std::uint64_t column =
+      store.Utf16Before(change.at) - store.Utf16Before(store.LineStart(line));
   // A line break alone put in or taken out (Enter, its undo and redo) keeps the rows of both
   // parts.
-  if (removed.utf16 == 0 && inserted.utf16 == 1 && inserted.breaks == 1) {
+  if (change.removed.utf16 == 0 && change.inserted.utf16 == 1 && change.inserted.breaks == 1) {
     layout.Split(line, ShownColumn(line, static_cast<Column>(column)));
     return;
   }
-  if (removed.utf16 == 1 && removed.breaks == 1 && inserted.utf16 == 0) {
+  if (change.removed.utf16 == 1 && change.removed.breaks == 1 && change.inserted.utf16 == 0) {
     layout.Joined(line);
     return;
   }
-  if (removed.breaks > 0 || inserted.breaks > 0) {
+  if (change.removed.breaks > 0 || change.inserted.breaks > 0) {
     layout.InvalidateFrom(line);
     return;
   }
   layout.Edited(line, ShownColumn(line, static_cast<Column>(column)),
-                static_cast<Column>(removed.utf16), static_cast<Column>(inserted.utf16));
+                static_cast<Column>(change.removed.utf16),
+                static_cast<Column>(change.inserted.utf16));
+}
+
+void EditorState::Changed(const DocumentChange& change) noexcept {
+  if (!change.changed) return;
+  TextEdited(change.at, change.removedBytes, change.insertedBytes, [&] { LayoutEdited(change); });
 }
 
 void EditorState::BeginAppends() {
-  if (appendDepth++ > 0) return;
-  appendStart = store.Size();
-  appendFirstLine = store.LineCount() - 1;
-  if (store.LineEnd(appendFirstLine) > store.LineStart(appendFirstLine)) ++appendFirstLine;
-  history.CloseStep();
+  document.BeginAppends();
 }
 
 void EditorState::EndAppends() noexcept {
-  if (appendDepth == 0 || --appendDepth > 0) return;
-  const std::uint64_t end = store.Size();
-  if (end == appendStart) return;
-  RecordStored(appendStart, TextSlice(), end - appendStart, false, false);
+  const DocumentChange change = document.EndAppends();
+  if (!change.changed) return;
   // The last line before the appends keeps its rows: only a break comes after it.
-  TextEdited(appendStart, 0, end - appendStart, [&] { layout.InvalidateFrom(appendFirstLine); });
-}
-
-void EditorState::RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted,
-                               bool typing, bool continuable) noexcept {
-  try {
-    history.Record(at, std::move(removed), inserted, typing, continuable);
-  } catch (...) {
-    history.Clear();
-    ReportLater(std::current_exception());
-  }
+  TextEdited(change.at, 0, change.insertedBytes, [&] { layout.InvalidateFrom(change.firstLine); });
 }
 
 void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
@@ -233,12 +83,14 @@ void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint6
   } catch (...) {
     ReportLater(std::current_exception());
   }
-  caret = anchor = std::min(at + inserted, store.Size());
+  selection.CollapseAfterEdit(at + inserted);
   preferredX = std::numeric_limits<qreal>::quiet_NaN();
   try {
-    layout.EnsureVisible(PositionOf(caret));
+    layout.EnsureVisible(PositionOf(Caret()));
   } catch (...) {
-    // The caret stays off screen; the paint falls back from the line and reports it.
+    // The caret stays off screen; the paint falls back from the line and reports it. A line
+    // whose rows were being laid out when memory ran short is laid out again.
+    layout.InvalidateAll();
   }
   try {
     CaretChanged();
@@ -247,161 +99,10 @@ void EditorState::TextEdited(std::uint64_t at, std::uint64_t removed, std::uint6
   }
 }
 
-EditorState::Boundaries EditorState::AroundColumn(std::uint64_t line, Column column) {
-  const Column length = LineLength(line);
-  const bool whole = length <= kWholeLineSearched;
-  const Column from = whole ? 0 : std::max<Column>(0, column - kSearchedAroundCaret);
-  const Column to = whole ? length : std::min(length, column + kSearchedAroundCaret);
-  LineStretch stretch = Stretch(line, from, to);
-  return {std::move(stretch.text), stretch.start};
-}
-
-Column EditorState::WordStop(TextPosition position,
-                             qsizetype (*stop)(const QString& text, qsizetype column)) {
-  const Boundaries around = AroundColumn(position.line, position.column);
-  return around.offset + static_cast<Column>(stop(around.text, position.column - around.offset));
-}
-
-std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
-  const TextPosition position = PositionOf(from);
-  const auto anyBoundary = [](const QTextBoundaryFinder&) { return true; };
-  switch (motion) {
-    case Motion::NextCharacter:
-      if (position.column >= LineLength(position.line)) {
-        return position.line + 1 < store.LineCount() ? store.LineStart(position.line + 1) : from;
-      }
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Grapheme, true, anyBoundary)});
-    case Motion::PreviousCharacter:
-      if (position.column == 0) {
-        return position.line > 0 ? store.LineEnd(position.line - 1) : from;
-      }
-      return OffsetOf({position.line, Boundary(position.line, position.column,
-                                               QTextBoundaryFinder::Grapheme, false, anyBoundary)});
-    case Motion::NextWord:
-      if (position.column >= LineLength(position.line)) return Moved(from, Motion::NextCharacter);
-      return OffsetOf({position.line, WordStop(position, NextWordStop)});
-    case Motion::PreviousWord:
-      if (position.column == 0) return Moved(from, Motion::PreviousCharacter);
-      return OffsetOf({position.line, WordStop(position, PreviousWordStop)});
-    case Motion::NextRow:
-    case Motion::PreviousRow:
-    case Motion::NextPage:
-    case Motion::PreviousPage: {
-      if (std::isnan(preferredX)) preferredX = layout.XOf(position);
-      const bool page = motion == Motion::NextPage || motion == Motion::PreviousPage;
-      const bool down = motion == Motion::NextRow || motion == Motion::NextPage;
-      const std::int64_t rows = page ? layout.WholeRowsShown() : 1;
-      const RowIndex row = layout.RowOf(position);
-      const RowIndex target = layout.RowsFrom(row, down ? rows : -rows);
-      if (target == row) return from;
-      return OffsetOf(layout.PositionInRow(target, preferredX));
-    }
-    case Motion::RowStart: {
-      const RowIndex row = layout.RowOf(position);
-      return OffsetOf({row.line, layout.Layout(row.line).RowStart(row.row)});
-    }
-    case Motion::RowEnd: {
-      // The row's end; a row broken at a blank ends before it, so that the caret stays there.
-      const RowIndex row = layout.RowOf(position);
-      LineLayout& rows = layout.Layout(row.line);
-      Column end = rows.RowEnd(row.row);
-      if (row.row + 1 < rows.RowCount() && end > rows.RowStart(row.row)) {
-        const LineStretch last = Stretch(row.line, end - 1, end);
-        if (!last.text.isEmpty() && last.text.back().isSpace()) --end;
-      }
-      return OffsetOf({row.line, end});
-    }
-    case Motion::LineStart:
-      return store.LineStart(position.line);
-    case Motion::LineEnd:
-      return store.LineEnd(position.line);
-    case Motion::TextStart:
-      return 0;
-    case Motion::TextEnd:
-      return store.Size();
-  }
-  return from;
-}
-
-void EditorState::Move(Motion motion, bool extend) {
-  const bool keepsX = motion == Motion::NextRow || motion == Motion::PreviousRow ||
-                      motion == Motion::NextPage || motion == Motion::PreviousPage;
-  if (!keepsX) preferredX = std::numeric_limits<qreal>::quiet_NaN();
-  if (!extend && HasSelection() &&
-      (motion == Motion::NextCharacter || motion == Motion::PreviousCharacter)) {
-    // An arrow first takes the selection away, leaving the caret at its edge.
-    MoveCaret(motion == Motion::NextCharacter ? SelectionEnd() : SelectionBegin(), false);
-    return;
-  }
-  if (motion == Motion::NextPage || motion == Motion::PreviousPage) {
-    return MovePage(motion == Motion::NextPage, extend);
-  }
-  const std::uint64_t target = Moved(caret, motion);
-  if (target == caret && (motion == Motion::NextRow || motion == Motion::PreviousRow)) {
-    // On the last row Shift+Down selects to the end, on the first Shift+Up to the start; without
-    // Shift the caret and the selection stay, as in the toolkit's edit boxes.
-    if (extend) {
-      preferredX = std::numeric_limits<qreal>::quiet_NaN();
-      MoveCaret(motion == Motion::NextRow ? store.Size() : 0, true);
-    }
-    return;
-  }
-  MoveCaret(target, extend);
-}
-
-void EditorState::MovePage(bool down, bool extend) {
-  TextPosition position = PositionOf(caret);
-  layout.EnsureVisible(position);
-  if (std::isnan(preferredX)) preferredX = layout.XOf(position);
-  const qreal rowHeight = layout.RowHeight();
-  // Where a row stands on screen as the toolkit's editors count it: the margin above the text
-  // shows only while its first row is at the top.
-  const auto margin = [&] { return layout.Top() == RowIndex{} ? qreal(kMarginAboveText) : 0; };
-  const auto screenRow = [&](RowIndex row) {
-    const std::vector<RowIndex> shown = layout.RowsShown();
-    return std::int64_t(std::find(shown.begin(), shown.end(), row) - shown.begin());
-  };
-  const RowIndex from = layout.RowOf(position);
-  // Page after page the caret keeps the height it had before the first.
-  if (std::isnan(pageCaretY)) pageCaretY = margin() + screenRow(from) * rowHeight;
-  const qreal caretY = pageCaretY;
-  const RowIndex topBefore = layout.Top();
-  RowIndex target;
-  if (!layout.ScrollRows(down ? layout.WholeRowsShown() : -layout.WholeRowsShown())) {
-    // At either end of the text the caret goes to its last or first row.
-    target = layout.RowsFrom(from, down ? layout.WholeRowsShown() : -screenRow(from));
-  } else {
-    // The first row at (down) or above (up) the caret's height on the new page.
-    const qreal rows = (caretY - margin()) / rowHeight;
-    const std::int64_t onScreen =
-        std::max<std::int64_t>(0, down ? std::int64_t(std::ceil(rows)) : std::int64_t(rows));
-    target = layout.RowsFrom(layout.Top(), onScreen);
-  }
-  if (target == from && layout.Top() == topBefore) return;
-  const std::uint64_t offset = OffsetOf(layout.PositionInRow(target, preferredX));
-  if (offset != caret) {
-    caret = offset;
-    if (!extend) anchor = caret;
-    CaretMoved(false);
-    if (extend) SelectionChosen();
-  } else {
-    CaretChanged();
-  }
-  pageCaretY = caretY;
-}
-
-std::uint64_t EditorState::PreviousCodePoint(std::uint64_t from) const {
-  if (from == 0) return 0;
-  const std::uint64_t utf16 = store.Utf16Before(from);
-  std::uint64_t before = store.OffsetAtUtf16(utf16 - 1);
-  if (before == from) before = from - 1;
-  return before;
-}
-
 void EditorState::DeleteBackward(Motion motion) {
   if (HasSelection()) return ReplaceSelection({}, false);
   const bool character = motion == Motion::PreviousCharacter;
+  const std::uint64_t caret = Caret();
   const std::uint64_t from = character ? PreviousCodePoint(caret) : Moved(caret, motion);
   // Backspaces one after the other make one undo step, as typing does; a line break taken out
   // is a step of its own.
@@ -411,46 +112,17 @@ void EditorState::DeleteBackward(Motion motion) {
 void EditorState::DeleteForward(bool word) {
   if (HasSelection()) return ReplaceSelection({}, false);
   // A word goes with the blanks after it, up to where Ctrl+Right would stop.
+  const std::uint64_t caret = Caret();
   const std::uint64_t to = Moved(caret, word ? Motion::NextWord : Motion::NextCharacter);
   Replace(caret, to, std::string_view(), !word && store.LineOf(to) == store.LineOf(caret));
 }
 
-void EditorState::SelectWordAt(std::uint64_t offset) {
-  const TextPosition position = PositionOf(offset);
-  const Boundaries around = AroundColumn(position.line, position.column);
-  const WordRange word = WordAt(around.text, position.column - around.offset);
-  anchor = OffsetOf({position.line, around.offset + static_cast<Column>(word.begin)});
-  caret = OffsetOf({position.line, around.offset + static_cast<Column>(word.end)});
-  CaretMoved(false);
-  SelectionChosen();
-}
-
 void EditorState::Undo() {
-  if (!history.CanUndo()) return;
-  const TextCounts before = store.Counts();
-  AfterHistory(before, history.Undo(store));
+  Changed(document.Undo());
 }
 
 void EditorState::Redo() {
-  if (!history.CanRedo()) return;
-  const TextCounts before = store.Counts();
-  AfterHistory(before, history.Redo(store));
-}
-
-void EditorState::AfterHistory(const TextCounts& before, const EditedRange& range) noexcept {
-  const std::uint64_t begin = std::min(range.begin, store.Size());
-  const std::uint64_t end = std::min(range.end, store.Size());
-  // What went out is what came in and the difference in size.
-  const std::uint64_t insertedBytes = range.end - range.begin;
-  TextEdited(range.begin, before.bytes + insertedBytes - store.Size(), insertedBytes, [&] {
-    TextCounts inserted;
-    inserted.utf16 = store.Utf16Before(end) - store.Utf16Before(begin);
-    inserted.breaks = store.LineOf(end) - store.LineOf(begin);
-    TextCounts removed;
-    removed.utf16 = before.utf16 + inserted.utf16 - store.Counts().utf16;
-    removed.breaks = before.breaks + inserted.breaks - store.Counts().breaks;
-    LayoutEdited(begin, removed, inserted);
-  });
+  Changed(document.Redo());
 }
 
 }  // namespace output_list

@@ -1,7 +1,8 @@
-// The output list's editor state: the text with its edit history and layout, the caret, the
-// anchor and the selection between them, the moves of the caret, the edits, undo and redo, and
-// the group that makes a run of appends one undo step. What the widget does after a change
-// (repaint, blink, tell listeners) it supplies by overriding the hooks.
+// The output list's editor state: the document (text and history) with the layout, the caret
+// and the anchor (selection.h), and the group that makes a run of appends one undo step. Its
+// parts: the lines as shown with the composed text (shown_text.cpp), the caret's motions
+// (caret_motion.cpp), and the edits, each one call of the document (editor_state.cpp). What the
+// widget does after a change (repaint, blink, tell listeners) it supplies by overriding the hooks.
 #pragma once
 
 #include <QList>
@@ -19,16 +20,12 @@
 #include "engine/failures.h"
 #include "ui/guard/function_ref.h"
 #include "ui/output_list/layout/view_layout.h"
-#include "ui/output_list/store/edit_history.h"
+#include "ui/output_list/store/document.h"
 #include "ui/output_list/store/text_store.h"
+#include "ui/output_list/widget/selection.h"
+#include "ui/output_list/widget/text_conversion.h"
 
 namespace output_list {
-
-// The margin the toolkit's edit boxes keep above the text's first row (and around the text).
-inline constexpr int kMarginAboveText = 4;
-
-// The toolkit's string of stored bytes (UTF-8).
-QString FromUtf8(const std::string& bytes);
 
 enum class Motion {
   NextCharacter,
@@ -51,21 +48,15 @@ struct EditorState : LineSource {
   explicit EditorState(std::uint64_t capacityBytes);
   ~EditorState() override;
 
-  TextStore store;
-  EditHistory history;
+  // Every edit goes through the document; the rest of the widget reads its text.
+  Document document;
+  const TextStore& store;
   ViewLayout layout;
-  std::uint64_t caret = 0;
-  std::uint64_t anchor = 0;
+  Selection selection{store};
   // Where Up and Down keep the caret, while they move it.
   qreal preferredX = std::numeric_limits<qreal>::quiet_NaN();
   // How far below the top the caret stood before a run of Page Up and Page Down, while it lasts.
   qreal pageCaretY = std::numeric_limits<qreal>::quiet_NaN();
-
-  int appendDepth = 0;
-  std::uint64_t appendStart = 0;
-  // The first line the appends change: the last one, unless it has text, which they leave as it is
-  // (they add a break after it).
-  std::uint64_t appendFirstLine = 0;
 
   // Where text dragged over the list would be dropped, while it is: the caret shows there
   // instead, as in the toolkit's edit boxes.
@@ -93,9 +84,11 @@ struct EditorState : LineSource {
   TextPosition PositionOf(std::uint64_t offset) const;
   std::uint64_t OffsetOf(TextPosition position) const;
 
-  std::uint64_t SelectionBegin() const { return std::min(caret, anchor); }
-  std::uint64_t SelectionEnd() const { return std::max(caret, anchor); }
-  bool HasSelection() const { return caret != anchor; }
+  std::uint64_t Caret() const { return selection.Caret(); }
+  std::uint64_t Anchor() const { return selection.Anchor(); }
+  std::uint64_t SelectionBegin() const { return selection.Begin(); }
+  std::uint64_t SelectionEnd() const { return selection.End(); }
+  bool HasSelection() const { return !selection.Empty(); }
 
   // After anything that moved the caret: shown (unless `show` is false), then CaretChanged.
   void CaretMoved(bool show = true);
@@ -104,22 +97,19 @@ struct EditorState : LineSource {
 
   // Takes [begin, end) out and puts `text` in, as one step of the history; typed text (`typing`)
   // may join the step before. Typing may go on after what was put in, in the same step, unless
-  // it ends with a line break or `typingMayFollow` is false.
+  // it ends with a line break or `typingMayFollow` is false. Raises EOutOfMemory with nothing
+  // changed when it cannot be done whole.
   void Replace(std::uint64_t begin, std::uint64_t end, std::string_view text, bool typing,
                bool typingMayFollow = true);
   void Replace(std::uint64_t begin, std::uint64_t end, const TextSlice& slice,
                bool typingMayFollow = true);
 
   void ReplaceSelection(std::string_view text, bool typing);
-  // Tells the layout of an edit at `begin` (a byte offset of the text after it) that took
-  // `removed` out and put `inserted` in: an edit within one line wraps again only around itself.
-  void LayoutEdited(std::uint64_t begin, const TextCounts& removed, const TextCounts& inserted);
-
-  // Appends by `append`, giving the history's oldest steps back to make room when that can: an
-  // append that would not fit even with all the room the steps keep fails with the history as
-  // it was.
-  template <class Append>
-  void AppendWithRoom(Append&& append);
+  // Tells the layout of what `change` changed: an edit within one line wraps again only around
+  // itself.
+  void LayoutEdited(const DocumentChange& change);
+  // After the document changed: the layout, the widget and the caret follow. Cannot fail.
+  void Changed(const DocumentChange& change) noexcept;
 
   // The appends between the two make one undo step and one change; groups nest. Ending the
   // group cannot fail: its text is stored by then.
@@ -154,7 +144,6 @@ struct EditorState : LineSource {
 
   void Undo();
   void Redo();
-  void AfterHistory(const TextCounts& before, const EditedRange& range) noexcept;
 
   // After the text changed at byte offset `at` (`removed` bytes out, `inserted` in): the layout
   // learns of it through `updateLayout` (or forgets every line where that fails), the widget is
@@ -163,15 +152,6 @@ struct EditorState : LineSource {
   // and reports it, and a failure of the widget's hooks is reported later.
   void TextEdited(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted,
                   FunctionRef<void()> updateLayout) noexcept;
-  // Records an edit already made in the history; where the history cannot hold it, it forgets
-  // every step (they would no longer fit the text) and the failure is reported later.
-  void RecordStored(std::uint64_t at, TextSlice removed, std::uint64_t inserted, bool typing,
-                    bool continuable) noexcept;
-
-  // Takes [begin, end) out and lets `insert` put `size` bytes in at a position.
-  template <class Insert>
-  void ReplaceBy(std::uint64_t begin, std::uint64_t end, std::uint64_t size, Insert&& insert,
-                 bool typing, bool typingMayFollow);
   // The next or previous boundary of `type` from `column`, stopping where `accept` holds.
   template <class Accept>
   Column Boundary(std::uint64_t line, Column column, QTextBoundaryFinder::BoundaryType type,
@@ -189,29 +169,5 @@ struct EditorState : LineSource {
   // the text was stored and so must not fail the edit.
   virtual void ReportLater(std::exception_ptr failure) noexcept = 0;
 };
-
-template <class Append>
-void EditorState::AppendWithRoom(Append&& append) {
-  try {
-    append();
-    return;
-  } catch (const engine::EOutOfMemory&) {
-    const std::uint64_t kept = history.BytesKeptOnlyHere();
-    if (kept == 0) throw;
-    // Tried again with the room the steps would give back; the steps go only once it fits, the
-    // oldest first, until the store is within its capacity again.
-    const std::uint64_t capacity = store.Capacity();
-    store.SetCapacity(capacity > UINT64_MAX - kept ? UINT64_MAX : capacity + kept);
-    try {
-      append();
-    } catch (...) {
-      store.SetCapacity(capacity);
-      throw;
-    }
-    store.SetCapacity(capacity);
-    while (store.StoredBytes() > capacity && history.DropOldest()) {
-    }
-  }
-}
 
 }  // namespace output_list

@@ -20,7 +20,7 @@ constexpr std::uint64_t kLargestSelectionReported = 1 << 20;
 // The caret's line, or a stretch of kSurroundingBytes either side of the caret in a longer one.
 void SurroundingRange(const EditorState& state, std::uint64_t& begin, std::uint64_t& end) {
   const TextStore& store = state.store;
-  const std::uint64_t caret = state.caret;
+  const std::uint64_t caret = state.Caret();
   const std::uint64_t line = store.LineOf(caret);
   begin = store.LineStart(line);
   end = store.LineEnd(line);
@@ -34,7 +34,7 @@ void SurroundingRange(const EditorState& state, std::uint64_t& begin, std::uint6
 }  // namespace
 
 void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
-  TextStore& store = state.store;
+  const TextStore& store = state.store;
   // The composed text goes before anything changes, so that columns are the store's again.
   const Column hadComposed = state.preedit.size();
   state.preedit.clear();
@@ -50,7 +50,7 @@ void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
     std::uint64_t begin = state.SelectionBegin();
     std::uint64_t end = state.SelectionEnd();
     if (event->replacementLength() != 0 || event->replacementStart() != 0) {
-      const std::int64_t utf16 = static_cast<std::int64_t>(store.Utf16Before(state.caret));
+      const std::int64_t utf16 = static_cast<std::int64_t>(store.Utf16Before(state.Caret()));
       const std::int64_t total = static_cast<std::int64_t>(store.Counts().utf16);
       const std::int64_t from =
           std::clamp<std::int64_t>(utf16 + event->replacementStart(), 0, total);
@@ -85,13 +85,12 @@ void HandleInputMethod(EditorState& state, QInputMethodEvent* event) {
         return store.OffsetAtUtf16(static_cast<std::uint64_t>(
             std::max<std::int64_t>(0, static_cast<std::int64_t>(base) + column)));
       };
-      state.anchor = std::min(at(attribute.start), store.Size());
-      state.caret = std::min(at(attribute.start + attribute.length), store.Size());
+      state.selection.Select(at(attribute.start), at(attribute.start + attribute.length));
     }
   }
   if (!composed.isEmpty()) {
     const TextPosition position = state.PositionOf(state.SelectionBegin());
-    state.anchor = state.caret = state.OffsetOf(position);
+    state.selection.Collapse(state.OffsetOf(position));
     state.preedit = composed;
     state.preeditLine = position.line;
     state.preeditColumn = position.column;
@@ -120,28 +119,28 @@ QVariant InputMethodQuery(EditorState& state, const QWidget& memo, Qt::InputMeth
     case Qt::ImFont:
       return memo.font();
     case Qt::ImCursorRectangle: {
-      TextPosition position = state.PositionOf(state.caret);
+      TextPosition position = state.PositionOf(state.Caret());
       if (!state.preedit.isEmpty()) position.column = state.preeditColumn + state.preeditCursor;
       const QRectF rect = state.layout.CaretRect(position);
       return rect.isNull() ? QRectF() : rect.translated(TextArea(memo.rect()).topLeft());
     }
     case Qt::ImAbsolutePosition:
-      return static_cast<qlonglong>(store.Utf16Before(state.caret));
+      return static_cast<qlonglong>(store.Utf16Before(state.Caret()));
     case Qt::ImCursorPosition:
       surrounding(begin, end);
-      return utf16Between(begin, state.caret);
+      return utf16Between(begin, state.Caret());
     case Qt::ImAnchorPosition:
       surrounding(begin, end);
-      return utf16Between(begin, std::clamp(state.anchor, begin, end));
+      return utf16Between(begin, std::clamp(state.Anchor(), begin, end));
     case Qt::ImSurroundingText:
       surrounding(begin, end);
       return FromUtf8(store.Text(begin, end));
     case Qt::ImTextBeforeCursor:
       surrounding(begin, end);
-      return FromUtf8(store.Text(begin, state.caret));
+      return FromUtf8(store.Text(begin, state.Caret()));
     case Qt::ImTextAfterCursor:
       surrounding(begin, end);
-      return FromUtf8(store.Text(state.caret, end));
+      return FromUtf8(store.Text(state.Caret(), end));
     case Qt::ImCurrentSelection:
       if (state.SelectionEnd() - state.SelectionBegin() > kLargestSelectionReported)
         return QString();

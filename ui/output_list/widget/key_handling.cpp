@@ -58,7 +58,7 @@ void HandleKey(EditorState& state, const TMemo& memo, QKeyEvent* event) {
   } else if (event == QKeySequence::Paste) {
     Paste(state, memo, QClipboard::Clipboard);
   } else if (event == QKeySequence::SelectAll) {
-    state.anchor = 0;
+    state.selection.Collapse(0);
     state.MoveCaret(state.store.Size(), true);
   } else if (event == QKeySequence::Delete) {
     state.DeleteForward(false);

@@ -28,100 +28,11 @@
 #include "ui/output_list/widget/key_handling.h"
 #include "ui/output_list/widget/memo_accessible.h"
 #include "ui/output_list/widget/memo_paint.h"
-#include "ui/output_list/widget/mouse_selection.h"
+#include "ui/output_list/widget/memo_view.h"
 
 using output_list::FromUtf8;
 using output_list::Motion;
 using output_list::TextPosition;
-
-namespace {
-
-// How often a drag beyond the top or bottom edge scrolls by a row.
-constexpr int kAutoScrollMilliseconds = 50;
-
-}  // namespace
-
-// The editor state with what the widget adds: the caret's blink, the mouse's selecting, and
-// the widget's answers to the state's hooks.
-struct TMemo::View : output_list::EditorState {
-  View(TMemo& memo, EventGuard& guard, std::uint64_t capacityBytes)
-      : EditorState(capacityBytes), memo(memo), guard(guard) {}
-
-  TMemo& memo;
-  EventGuard& guard;
-  output_list::FallbackReports reports{guard};
-
-  QBasicTimer blinkTimer;
-  bool caretOn = true;
-  bool mouseSelecting = false;
-  output_list::MouseSelection mouseSelection;
-  // A press in the selection may start a drag of it, once the pointer moves far enough.
-  bool mightStartDrag = false;
-  QPointF pressPoint;
-  QBasicTimer autoScrollTimer;
-  QPointF lastMousePoint;
-  // Rows the wheel turned short of a whole one.
-  qreal wheelRows = 0;
-  // A press soon after a double click, near it, selects the whole line.
-  QBasicTimer tripleClickTimer;
-  QPointF tripleClickPoint;
-
-  QRect TextArea() const { return output_list::TextArea(memo.rect()); }
-  QPointF Origin() const { return TextArea().topLeft(); }
-
-  // Blinking from the start, repainted, reported.
-  void CaretChanged() override {
-    RestartBlink();
-    memo.update();
-    if (memo.hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    if (memo.OnCaretMoved) memo.OnCaretMoved();
-  }
-  void TextChanged(std::uint64_t at, std::uint64_t removed, std::uint64_t inserted) override {
-    reports.TextChanged();
-    if (memo.OnTextChanged) memo.OnTextChanged(at, removed, inserted);
-  }
-  void SelectionChosen() override { output_list::OfferPrimarySelection(*this, memo); }
-  void ReportLater(std::exception_ptr failure) noexcept override { guard.Post(std::move(failure)); }
-
-  void RestartBlink() {
-    caretOn = true;
-    const int interval = QApplication::cursorFlashTime() / 2;
-    if (memo.hasFocus() && interval > 0) {
-      blinkTimer.start(interval, &memo);
-    } else {
-      blinkTimer.stop();
-    }
-  }
-
-  std::uint64_t OffsetAtWidgetPoint(QPointF point) {
-    return OffsetOf(layout.PositionAt(point - Origin()));
-  }
-
-  // Whether `point` is on the selected text itself, not beside a row's end.
-  bool OnSelectedText(QPointF point) {
-    if (!HasSelection()) return false;
-    const QPointF inArea = point - Origin();
-    const TextPosition position = layout.PositionAt(inArea);
-    const std::uint64_t offset = OffsetOf(position);
-    if (offset < SelectionBegin() || offset > SelectionEnd()) return false;
-    const output_list::RowIndex row = layout.RowOf(position);
-    return inArea.x() <= layout.Layout(row.line).RowWidth(row.row);
-  }
-
-  void DragTo(QPointF point);
-};
-
-void TMemo::View::DragTo(QPointF point) {
-  lastMousePoint = point;
-  const QRect area = TextArea();
-  if (point.y() < area.top() || point.y() >= area.bottom()) {
-    if (!autoScrollTimer.isActive()) autoScrollTimer.start(kAutoScrollMilliseconds, &memo);
-  } else {
-    autoScrollTimer.stop();
-  }
-  const QPointF inside(point.x(), std::clamp<qreal>(point.y(), area.top(), area.bottom()));
-  mouseSelection.ExtendTo(*this, OffsetAtWidgetPoint(inside), inside.x() - Origin().x());
-}
 
 TMemo::TMemo(QWidget* parent, const QString& name, const QRect& bounds, EventGuard& guard,
              std::uint64_t capacityBytes)
@@ -148,12 +59,12 @@ EventGuard& TMemo::Guard() const {
 
 void TMemo::AppendLine(std::string_view line) {
   const AppendGroup group(*this);
-  view_->AppendWithRoom([&] { view_->store.AppendLine(line); });
+  view_->document.AppendLine(line);
 }
 
 void TMemo::AppendRun(const std::shared_ptr<const engine::SeriesRun>& run) {
   const AppendGroup group(*this);
-  view_->AppendWithRoom([&] { view_->store.AppendRun(run); });
+  view_->document.AppendRun(run);
 }
 
 void TMemo::BeginAppends() {
@@ -173,16 +84,15 @@ QString TMemo::toPlainText() const {
 }
 
 std::uint64_t TMemo::CaretOffset() const {
-  return view_->caret;
+  return view_->Caret();
 }
 
 std::uint64_t TMemo::AnchorOffset() const {
-  return view_->anchor;
+  return view_->Anchor();
 }
 
 void TMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
-  view_->anchor = std::min(anchor, view_->store.Size());
-  view_->caret = std::min(caret, view_->store.Size());
+  view_->selection.Select(anchor, caret);
   view_->CaretMoved();
 }
 
@@ -235,12 +145,18 @@ void TMemo::ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_vie
   view_->Replace(begin, end, text, false, false);
 }
 
+void TMemo::MoveRange(std::uint64_t begin, std::uint64_t end, std::uint64_t to) {
+  const std::uint64_t size = view_->store.Size();
+  end = std::min(end, size);
+  output_list::MoveText(*view_, std::min(begin, end), end, std::min(to, size));
+}
+
 bool TMemo::CanUndo() const {
-  return view_->history.CanUndo();
+  return view_->document.CanUndo();
 }
 
 bool TMemo::CanRedo() const {
-  return view_->history.CanRedo();
+  return view_->document.CanRedo();
 }
 
 void TMemo::Undo() {
@@ -268,7 +184,7 @@ QMimeData* TMemo::SelectionMimeData() const {
 }
 
 void TMemo::SelectAll() {
-  view_->anchor = 0;
+  view_->selection.Collapse(0);
   view_->MoveCaret(view_->store.Size(), true);
 }
 
@@ -321,88 +237,6 @@ void TMemo::paintEvent(QPaintEvent* event) {
 void TMemo::keyPressEvent(QKeyEvent* event) {
   event->accept();
   view_->guard.HandleEvent([&] { output_list::HandleKey(*view_, *this, event); });
-}
-
-void TMemo::mousePressEvent(QMouseEvent* event) {
-  view_->guard.HandleEvent([&] {
-    View& view = *view_;
-    // A click ends the composing first: the input method commits what it holds.
-    if (!view.preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
-    const std::uint64_t offset = view.OffsetAtWidgetPoint(event->position());
-    if (event->button() != Qt::LeftButton) return;
-    view.mouseSelecting = true;
-    if (view.tripleClickTimer.isActive() &&
-        (event->position() - view.tripleClickPoint).manhattanLength() <
-            QApplication::startDragDistance()) {
-      view.tripleClickTimer.stop();
-      view.mouseSelection.TripleClicked(view);
-    } else if (event->modifiers() & Qt::ShiftModifier) {
-      view.mouseSelection.ExtendTo(view, offset, event->position().x() - view.Origin().x());
-    } else if (view.OnSelectedText(event->position())) {
-      // The selection stays: this may be the start of a drag of it.
-      view.mightStartDrag = true;
-      view.pressPoint = event->position();
-    } else {
-      view.mouseSelection.Pressed(view, offset);
-    }
-  });
-  event->accept();
-}
-
-void TMemo::mouseMoveEvent(QMouseEvent* event) {
-  view_->guard.HandleEvent([&] {
-    View& view = *view_;
-    if (!view.mouseSelecting || !(event->buttons() & Qt::LeftButton)) return;
-    if (view.mightStartDrag) {
-      if ((event->position() - view.pressPoint).manhattanLength() <
-          QApplication::startDragDistance()) {
-        return;
-      }
-      view.mightStartDrag = false;
-      view.mouseSelecting = false;
-      output_list::DragSelection(view, *this);
-      return;
-    }
-    view.DragTo(event->position());
-  });
-  event->accept();
-}
-
-void TMemo::mouseReleaseEvent(QMouseEvent* event) {
-  view_->guard.HandleEvent([&] {
-    View& view = *view_;
-    // The middle button pastes the primary selection where it is let go, as the toolkit's own
-    // edit boxes do.
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-      view.caret = view.anchor = view.OffsetAtWidgetPoint(event->position());
-      output_list::Paste(view, *this, QClipboard::Selection);
-      view.CaretMoved();
-      return;
-    }
-    if (event->button() != Qt::LeftButton) return;
-    view.mouseSelecting = false;
-    view.autoScrollTimer.stop();
-    if (view.mightStartDrag) {
-      // A click in the selection that dragged nothing puts the caret there.
-      view.mightStartDrag = false;
-      view.mouseSelection.Pressed(view, view.OffsetAtWidgetPoint(event->position()));
-      return;
-    }
-    output_list::OfferPrimarySelection(view, *this);
-  });
-  event->accept();
-}
-
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-  view_->guard.HandleEvent([&] {
-    if (event->button() != Qt::LeftButton) return;
-    view_->mouseSelecting = true;
-    view_->mightStartDrag = false;
-    view_->mouseSelection.DoubleClicked(*view_, view_->OffsetAtWidgetPoint(event->position()));
-    view_->tripleClickPoint = event->position();
-    view_->tripleClickTimer.start(QApplication::doubleClickInterval(), this);
-  });
-  event->accept();
 }
 
 void TMemo::dragEnterEvent(QDragEnterEvent* event) {

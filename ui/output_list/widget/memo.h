@@ -1,5 +1,5 @@
 // The output list: a multi-line edit box of our own, built for texts of any size. It consists of
-// the store (text_store.h: the text as pieces, no Qt), the edit history (edit_history.h), the
+// the document (document.h: the text as pieces and the history of its edits, no Qt), the
 // layout of the lines on screen (line_layout.h, view_layout.h) and this widget, whose event
 // handlers run in the guard the widget is handed and forward to the editor state (caret,
 // selection, edits and undo: editor_state.h), the keys (key_handling.h), the input method
@@ -16,7 +16,6 @@
 
 #include "ui/guard/event_guard.h"
 #include "ui/guard/function_ref.h"
-#include "ui/output_list/store/edit_history.h"
 #include "ui/output_list/store/text_store.h"
 
 class QMenu;
@@ -87,6 +86,9 @@ class TMemo : public QWidget {
 
   // Replaces [begin, end) by `text` as the user's edit: one undo step, the caret after it.
   void ReplaceRange(std::uint64_t begin, std::uint64_t end, std::string_view text);
+  // Moves [begin, end) to `to` as a drop of the list's own selection there does: one undo step,
+  // the caret after the moved text.
+  void MoveRange(std::uint64_t begin, std::uint64_t end, std::uint64_t to);
   bool CanUndo() const;
   bool CanRedo() const;
   void Undo();

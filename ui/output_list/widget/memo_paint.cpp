@@ -12,14 +12,13 @@
 namespace output_list {
 namespace {
 
-// The thin border, and the margin the toolkit's edit boxes keep between it and the text.
+// The thin border.
 constexpr int kBorder = 1;
-constexpr int kMargin = 4;
 
 }  // namespace
 
 QRect TextArea(const QRect& bounds) {
-  const int inset = kBorder + kMargin;
+  const int inset = kBorder + kTextMargin;
   return bounds.adjusted(inset, inset, -inset, -inset);
 }
 
@@ -62,7 +61,7 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
     selectionEnd = state.PositionOf(state.SelectionEnd());
   }
   bool caretShown = caretOn && (state.preedit.isEmpty() || state.preeditCursorShown);
-  TextPosition caretPosition = state.PositionOf(state.caret);
+  TextPosition caretPosition = state.PositionOf(state.Caret());
   if (!state.preedit.isEmpty()) {
     caretPosition.column = state.preeditColumn + state.preeditCursor;
   }

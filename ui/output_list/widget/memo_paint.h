@@ -11,6 +11,10 @@ namespace output_list {
 
 struct EditorState;
 
+// The margin the toolkit's edit boxes keep between their border and the text, above its first
+// row too.
+inline constexpr int kTextMargin = 4;
+
 // Where the text goes inside a widget of `bounds` (its own rect): the border and the margin the
 // toolkit's edit boxes keep between it and the text are left out.
 QRect TextArea(const QRect& bounds);

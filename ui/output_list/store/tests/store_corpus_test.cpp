@@ -1,7 +1,7 @@
 // Replays the store fuzzer's committed corpus (fuzz/corpus) with the fuzzer's own steps: every
 // input must agree with the plain string throughout, and together they must take every kind of
-// step, give positions in UTF-16 units and reach the capacity, so that the corpus goes on
-// covering what the fuzzer checks.
+// step, give positions in UTF-16 units, reach the capacity and run short of memory, so that the
+// corpus goes on covering what the fuzzer checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +54,14 @@ TEST(Corpus, TakesEveryKindOfStepAndReachesTheCapacity) {
     }
     total.utf16Positions += report.utf16Positions;
     total.outOfMemory += report.outOfMemory;
+    total.failedAllocations += report.failedAllocations;
   }
   for (std::size_t kind = 0; kind < kStoreStepKinds; ++kind) {
     EXPECT_GT(total.steps[kind], 0u) << "no step of kind " << kind;
   }
   EXPECT_GT(total.utf16Positions, 0u);
   EXPECT_GT(total.outOfMemory, 0u);
+  EXPECT_GT(total.failedAllocations, 0u);
 }
 
 }  // namespace

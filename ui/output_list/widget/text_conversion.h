@@ -1,0 +1,15 @@
+// The toolkit's strings and the stored bytes (UTF-8, lines broken by '\n'), each way once.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace output_list {
+
+// The toolkit's string of stored bytes.
+QString FromUtf8(const std::string& bytes);
+// A text from elsewhere (the clipboard, a drop, an assistive technology) as bytes to store: its
+// line breaks, whether "\r\n", "\r" or "\n", become '\n'.
+std::string WithLineBreaks(const QString& text);
+
+}  // namespace output_list
