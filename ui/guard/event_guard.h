@@ -1,6 +1,5 @@
 // What a widget needs of the program's shell, handed to it rather than reached for: the guard its
-// event handling runs in, a place to post a failure where no box may open (paint, queries), and
-// whether input is held (while a series output runs).
+// event handling runs in, and a place to post a failure where no box may open (paint, queries).
 #pragma once
 
 #include <exception>
@@ -18,7 +17,4 @@ class EventGuard {
   // answer or draw at once and so cannot wait for a box. Reports posted before the first one is
   // shown make one box.
   virtual void Post(std::exception_ptr failure) noexcept = 0;
-
-  // True while the windows take no input (a series output runs): no handler may start.
-  virtual bool InputHeld() const noexcept = 0;
 };

@@ -223,7 +223,3 @@ void DispatchEvent(FunctionRef<void()> handler) noexcept {
     }
   }
 }
-
-bool InputHeld() noexcept {
-  return Application && Application->InputHeld();
-}

@@ -22,8 +22,7 @@
 
 class GuardedToolkit;
 
-// It is also the guard the widgets are handed (EventGuard), and the one input gate: whether the
-// windows take input is known here and asked here.
+// It is also the guard the widgets are handed (EventGuard).
 class TApplication : public EventGuard {
  public:
   // Only the program's name reaches the toolkit: the program takes no command-line arguments.
@@ -69,10 +68,6 @@ class TApplication : public EventGuard {
   // that box opens are shown as the first of them.
   void Post(std::exception_ptr failure) noexcept override;
 
-  // The input gate: while at least one InputHold lives, no handler starts and the windows take
-  // no input (see ui/long_run.h, which holds it during a series output).
-  bool InputHeld() const noexcept override { return inputHolds_ > 0; }
-
   // Runs the entry point's start-up; a failure that escapes it is shown in the error box, which
   // ends the run. Always gives the exit code 0.
   int Execute(FunctionRef<void()> startUp) noexcept;
@@ -110,24 +105,7 @@ class TApplication : public EventGuard {
   std::unique_ptr<ErrorPresenter> presenter_;
   std::vector<OwnedForm> forms_;
   int faults_ = 0;
-  int inputHolds_ = 0;
   ReportOnce posted_;
-
-  friend class InputHold;
-};
-
-// Holds the windows' input for as long as it lives (holds nest).
-class InputHold {
- public:
-  explicit InputHold(TApplication& application) : application_(application) {
-    ++application_.inputHolds_;
-  }
-  ~InputHold() { --application_.inputHolds_; }
-  InputHold(const InputHold&) = delete;
-  InputHold& operator=(const InputHold&) = delete;
-
- private:
-  TApplication& application_;
 };
 
 // The one application object, for the whole run.
@@ -138,6 +116,3 @@ extern TApplication* Application;
 // nothing, so the guard is armed before anything can fail. Without an application (a test of a
 // layer alone) a failure is written to standard error.
 void DispatchEvent(FunctionRef<void()> handler) noexcept;
-
-// Whether the windows take no input now (see TApplication::InputHeld).
-bool InputHeld() noexcept;

@@ -47,7 +47,7 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TEdit::RaiseMouseDown(QMouseEvent* event) {
   // No handler starts while series output runs, whatever reached the box meanwhile.
-  if (!OnMouseDown || InputHeld()) return;
+  if (!OnMouseDown) return;
   const QPoint position = event->position().toPoint();
   const Qt::MouseButton button = event->button();
   const Qt::KeyboardModifiers shift = event->modifiers();
@@ -62,7 +62,7 @@ TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QSt
   connect(this, &QPushButton::clicked, this, [this] {
     // A click that does not come from input (assistive technology's press, for one) must not
     // start a handler while series output runs either.
-    if (OnClick && !InputHeld()) DispatchEvent([this] { OnClick(this); });
+    if (OnClick) DispatchEvent([this] { OnClick(this); });
   });
 }
 

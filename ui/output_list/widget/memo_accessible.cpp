@@ -135,7 +135,7 @@ void MemoAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void MemoAccessible::removeSelection(int selectionIndex) {
-  if (selectionIndex != 0 || Memo()->Guard().InputHeld()) return;
+  if (selectionIndex != 0) return;
   Memo()->Guard().HandleEvent([&] {
     const std::uint64_t caret = Memo()->CaretOffset();
     Memo()->SetSelection(caret, caret);
@@ -143,7 +143,7 @@ void MemoAccessible::removeSelection(int selectionIndex) {
 }
 
 void MemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-  if (selectionIndex != 0 || Memo()->Guard().InputHeld()) return;
+  if (selectionIndex != 0) return;
   Memo()->Guard().HandleEvent([&] {
     const std::uint64_t anchor = ToByte(startOffset);
     const std::uint64_t caret = ToByte(endOffset);
@@ -156,7 +156,6 @@ int MemoAccessible::cursorPosition() const {
 }
 
 void MemoAccessible::setCursorPosition(int position) {
-  if (Memo()->Guard().InputHeld()) return;
   Memo()->Guard().HandleEvent([&] {
     const std::uint64_t caret = ToByte(position);
     Memo()->SetSelection(caret, caret);
@@ -326,8 +325,6 @@ void Follow(std::uint64_t& anchor, std::uint64_t& caret, std::uint64_t from, std
 }  // namespace
 
 void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-  // While series output runs nothing may change the windows' contents.
-  if (Memo()->Guard().InputHeld()) return;
   // Assistive technology cuts by reading the text and then deleting it: it could have read no
   // more than an answer holds, so a longer removal would lose the rest. It is not made.
   if (std::abs(static_cast<long long>(endOffset) - startOffset) > kLongestAnswer) return;

@@ -37,7 +37,6 @@ class RecordingGuard : public EventGuard {
     }
   }
   void Post(std::exception_ptr failure) noexcept override { Keep(std::move(failure)); }
-  bool InputHeld() const noexcept override { return false; }
 
   std::size_t Reports() const { return reports_.size(); }
   std::exception_ptr Last() const { return reports_.empty() ? nullptr : reports_.back(); }

@@ -1074,7 +1074,6 @@ class MemoTest : public QObject {
     struct RecordingGuard : EventGuard {
       void HandleEvent(FunctionRef<void()> work) noexcept override { work(); }
       void Post(std::exception_ptr) noexcept override { ++posted; }
-      bool InputHeld() const noexcept override { return false; }
       int posted = 0;
     } guard;
     output_list::FallbackReports reports(guard);
