@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ui/output_list/widget/memo.h"
+#include "ui/output_list/widget/text_conversion.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ constexpr std::uint64_t kWindowStep = std::uint64_t{1} << 29;
 constexpr int kNeighbourhood = 4096;
 constexpr std::uint64_t kLongestAnnouncedText = MemoAccessible::kLongestAnnouncedText;
 constexpr int kLongestAnswer = MemoAccessible::kLongestAnswer;
-
-QString ToQString(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// Typed and pasted line breaks of other systems become the output list's own.
-std::string AsMemoText(const QString& text) {
-  QString normal = text;
-  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return normal.toStdString();
-}
 
 // Answers a query of the toolkit's, giving `fallback` when it failed: a query must answer at
 // once and never opens a box, so its failure is reported by the memo, once, as its own are.
@@ -168,7 +157,7 @@ QString MemoAccessible::text(int startOffset, int endOffset) const {
     if (endOffset < 0) endOffset = count;
     const int begin = std::clamp(startOffset, 0, count);
     const int end = std::clamp(endOffset, begin, begin + std::min(count - begin, kLongestAnswer));
-    return ToQString(Memo()->Store().Text(ToByte(begin), ToByte(end)));
+    return output_list::FromUtf8(Memo()->Store().Text(ToByte(begin), ToByte(end)));
   });
 }
 
@@ -206,7 +195,7 @@ void MemoAccessible::UnitAt(int offset, QAccessible::TextBoundaryType type, int*
       static_cast<int>(std::max<std::int64_t>(lineBegin, std::int64_t{offset} - kNeighbourhood));
   const int to =
       static_cast<int>(std::min<std::int64_t>(lineStop, std::int64_t{offset} + kNeighbourhood));
-  const QString around = ToQString(store.Text(ToByte(from), ToByte(to)));
+  const QString around = output_list::FromUtf8(store.Text(ToByte(from), ToByte(to)));
   const QTextBoundaryFinder::BoundaryType kind =
       type == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
       : type == QAccessible::SentenceBoundary ? QTextBoundaryFinder::Sentence
@@ -333,7 +322,7 @@ void MemoAccessible::replaceText(int startOffset, int endOffset, const QString& 
     const output_list::TextStore& store = memo.Store();
     const std::uint64_t begin = ToByte(std::min(startOffset, endOffset));
     const std::uint64_t end = ToByte(std::max(startOffset, endOffset));
-    const std::string inserted = AsMemoText(text);
+    const std::string inserted = output_list::WithLineBreaks(text);
     // The user's caret and selection stay on the text they were on, as in the toolkit's edit
     // boxes, counted in UTF-16 units since the edit changes the bytes' offsets.
     const std::uint64_t from = store.Utf16Before(begin);
@@ -442,7 +431,7 @@ void AttachEvents(TMemo* memo) {
     if (insertedUnits > 0) {
       const std::uint64_t shown =
           store.OffsetAtUtf16(position + std::min(insertedUnits, kLongestAnnouncedText));
-      const QString beginning = ToQString(store.Text(at, shown));
+      const QString beginning = output_list::FromUtf8(store.Text(at, shown));
       MemoTextInsertEvent insertion(memo, offset, beginning, inWindow(insertedUnits));
       AnnounceChange(memo, insertion, QStringLiteral("insert"), beginning);
     }
