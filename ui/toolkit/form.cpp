@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "ui/platform/window_manager_hints.h"
@@ -19,6 +20,18 @@ QFont DesignedFont() {
 
 namespace {
 
+// Under a style sheet the toolkit hands a widget's font to no child made after the widget was
+// polished (the scrolled client area is polished as soon as it goes into its scroller), so every
+// control would draw in the application's font: the sheet gives the designed font to all.
+QString FontRule() {
+  const QFont font = DesignedFont();
+  QStringList families;
+  for (const QString& family : font.families()) families << QStringLiteral("\"%1\"").arg(family);
+  return QStringLiteral("* { font-size: %1px; font-family: %2; }")
+      .arg(font.pixelSize())
+      .arg(families.join(QStringLiteral(", ")));
+}
+
 // Flat look: edit boxes get a thin single-line border instead of a sunken edge (the memo paints
 // the same border itself).
 // A style sheet on the window takes the scrolled area's background out of the palette's hands,
@@ -26,11 +39,11 @@ namespace {
 QString FormStyleSheet(TColor color) {
   const QString window = SystemColor(TColor::clWindow).name();
   const QString text = SystemColor(TColor::clWindowText).name();
-  return QStringLiteral(
-             "QLineEdit { border: 1px solid %1; background: %2; color: %1;"
-             " padding: 0px; }"
-             " #clientArea, QScrollArea#formScroller { background: %3; }")
-      .arg(text, window, SystemColor(color).name());
+  return FontRule() + QStringLiteral(
+                          " QLineEdit { border: 1px solid %1; background: %2; color: %1;"
+                          " padding: 0px; }"
+                          " #clientArea, QScrollArea#formScroller { background: %3; }")
+                          .arg(text, window, SystemColor(color).name());
 }
 
 }  // namespace
