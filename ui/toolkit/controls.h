@@ -22,7 +22,8 @@ using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
                                        Qt::KeyboardModifiers shift, int x, int y)>;
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
-// Single-line edit box, drawn flat.
+// Single-line edit box, drawn flat. Text put in with line breaks (a paste, a drop, an input
+// method's or an assistive technology's insert) keeps what comes before the first break.
 class TEdit : public QLineEdit {
  public:
   TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text = {});
@@ -43,6 +44,10 @@ class TEdit : public QLineEdit {
  private:
   void RaiseMouseDown(QMouseEvent* event);
 
+  friend class FirstLineOfInsert;
+  // The text and the length of the selection as they were before the edit being checked.
+  QString shownText_;
+  qsizetype selectedLength_ = 0;
   bool middleButtonPaste_ = true;
 };
 
