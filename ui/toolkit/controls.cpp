@@ -8,6 +8,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "ui/toolkit/application.h"
 
@@ -154,11 +155,18 @@ TPanel::TPanel(QWidget* parent, const QString& name, TBounds bounds, TColor colo
   PaintBackground(this, color);
 }
 
+// A paint must draw at once, so no box may open from it: should the bevels fail to draw, the
+// panel shows its background alone and the failure is reported once, after the paint.
 void TPanel::paintEvent(QPaintEvent*) {
-  DispatchEvent([this] {
+  try {
     QPainter painter(this);
     const QRect outer = rect();
     qDrawShadePanel(&painter, outer, palette(), /*sunken=*/false, 1);
     qDrawShadePanel(&painter, outer.adjusted(1, 1, -1, -1), palette(), /*sunken=*/true, 1);
-  });
+    paintFailing_ = false;
+  } catch (...) {
+    if (!std::exchange(paintFailing_, true) && Application) {
+      Application->Post(std::current_exception());
+    }
+  }
 }

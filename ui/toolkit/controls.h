@@ -70,4 +70,8 @@ class TPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Set while paints fail, so that a run of failing paints makes one report.
+  bool paintFailing_ = false;
 };
