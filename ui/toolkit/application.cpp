@@ -193,7 +193,8 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focusedControl = QApplication::focusWidget();
-    presenter_->Present({title_, ErrorBoxText(MessageOf(failure))});
+    presenter_->Present({title_, ErrorBoxText(MessageOf(failure)), QMessageBox::Critical,
+                         QMessageBox::Ok, MainForm()});
     if (activeWindow) activeWindow->activateWindow();
     if (focusedControl) focusedControl->setFocus();
   } catch (...) {

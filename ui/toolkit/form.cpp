@@ -1,5 +1,6 @@
 #include "ui/toolkit/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QScrollArea>
@@ -117,4 +118,32 @@ void TForm::closeEvent(QCloseEvent* event) {
       mainForm->activateWindow();
     }
   });
+}
+
+void TForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !Application ||
+      Application->MainForm() != this) {
+    return;
+  }
+  DispatchEvent([this] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* form = dynamic_cast<TForm*>(window); form && form != this) {
+        form->FollowMainForm(isMinimized());
+      }
+    }
+  });
+}
+
+void TForm::FollowMainForm(bool minimised) {
+  if (minimised && isVisible()) {
+    hiddenWithMainForm_ = true;
+    hide();
+  } else if (!minimised && hiddenWithMainForm_) {
+    hiddenWithMainForm_ = false;
+    // Back as it was, leaving the activation to the main window the user restores.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
 }
