@@ -14,6 +14,7 @@
 #include "engine/failures.h"
 #include "ui/platform/application_icon.h"
 #include "ui/platform/application_title.h"
+#include "ui/platform/destroyed_window.h"
 #include "ui/platform/session_close.h"
 #include "ui/platform/startup_show_state.h"
 
@@ -131,6 +132,7 @@ void TApplication::Run() {
   // A fault before the loop started must end the run as one inside it does.
   if (!mainForm || faults_ > 0) return;
   ShowInStartupState(mainForm, StartupShowState());
+  EndWhenDestroyedFromOutside(mainForm, title_.toStdString());
   QApplication::exec();
 }
 
