@@ -9,6 +9,7 @@
 #include "ui/Unit2.h"
 #include "ui/platform/display_platform.h"
 #include "ui/platform/startup_guard.h"
+#include "ui/platform/toolkit_settings.h"
 #include "ui/toolkit/application.h"
 
 namespace {
@@ -26,6 +27,7 @@ std::string ProgramName(const char* path) {
 int main(int, char** argv) {
   const std::string programName = ProgramName(argv[0]);
   StartUpGuard startUp(programName);
+  IgnoreUnusableToolkitSettings(programName);
   ChooseDisplayPlatform();
   if (const std::string problem = DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), problem.c_str());

@@ -3,10 +3,11 @@
 # the status 1, or runs on, never with a signal, a hang or a run without a window:
 #   program_limits_test.sh CASE PROGRAM
 # main-window-destroyed     another client destroys the main window (xdotool windowclose)
-# scale-factor VALUE        the toolkit's scale factor set to VALUE
+# scale-factor VALUE [usable]  the toolkit's scale factor set to VALUE: ignored with one line,
+#                           or with `usable` taken without a word
 # address-space KB...       under ulimit -v KB, for each KB given: starts and does the worked
 #                           example, or says why not
-# The cases but scale-factor's offscreen rows run on the test X server (x11_session.sh run).
+# All run on the test X server (x11_session.sh run).
 set -euo pipefail
 
 case_name=$1
@@ -57,9 +58,8 @@ window_named() {
     head -n 1 || true
 }
 
-# Ends a program that runs as it should: closed as the user closes it, with the status 0.
+# Ends a program that runs as it should: asked to end as the session asks, with the status 0.
 close_expecting_zero() {
-  xdotool windowclose "$1" 2>/dev/null || true
   kill -TERM "$program_pid" 2>/dev/null || true
   wait_for_end 10
   [ "$status" = 0 ] || fail "status $status after the close; stderr: $(cat "$work/err")"
@@ -85,6 +85,21 @@ case $case_name in
     [ "$status" = 1 ] || fail "status $status, not 1; stderr: $(cat "$work/err")"
     [ "$elapsed" -le 1000 ] || fail "took $elapsed ms"
     expect_one_line
+    ;;
+  scale-factor)
+    value=$1
+    start_program env "QT_SCALE_FACTOR=$value" "$program"
+    main_window=$(window_named '^Form1$')
+    [ -n "$main_window" ] || fail "no main window appeared; stderr: $(cat "$work/err")"
+    kill -0 "$program_pid" 2>/dev/null || fail "ended: $(cat "$work/err")"
+    err=$(cat "$work/err")
+    close_expecting_zero
+    if [ "${2:-}" = usable ]; then
+      [ -z "$err" ] || fail "standard error: $err"
+    else
+      expected="seriesgen: QT_SCALE_FACTOR=$value is ignored: not a number above 0 and at most 16"
+      [ "$err" = "$expected" ] || fail "standard error: $err"
+    fi
     ;;
   *) fail "unknown case" ;;
 esac
