@@ -7,6 +7,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/platform/address_space.h"
 #include "ui/platform/display_platform.h"
 #include "ui/platform/startup_guard.h"
 #include "ui/platform/toolkit_settings.h"
@@ -26,6 +27,12 @@ std::string ProgramName(const char* path) {
 
 int main(int, char** argv) {
   const std::string programName = ProgramName(argv[0]);
+  // Before anything of the toolkit is loaded or made: past this point a tight limit strikes
+  // anywhere.
+  if (const std::string problem = AddressSpaceProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", programName.c_str(), problem.c_str());
+    return 1;
+  }
   StartUpGuard startUp(programName);
   IgnoreUnusableToolkitSettings(programName);
   ChooseDisplayPlatform();

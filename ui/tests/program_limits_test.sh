@@ -71,6 +71,70 @@ expect_one_line() {
   grep -q '^seriesgen: ' "$work/err" || fail "standard error: $(cat "$work/err")"
 }
 
+# Clicks at a point of the main window's client area and, when given, types a text there.
+click_at() {
+  xdotool mousemove --window "$main_window" "$1" "$2" click 1
+  sleep 0.1
+  if [ $# -ge 3 ]; then
+    xdotool key ctrl+a
+    xdotool type --delay 10 -- "$3"
+  fi
+}
+
+# Under ulimit -v `limit` KB: either the main window appears, takes the worked example (ITEM, 5,
+# -A memorized, cell 2 by "+" 3, three lines) and ends with 0 at "結束程式", or the program ends by
+# itself with 1 and one line that names the cause, memory where it is memory. Never a signal and
+# never a wait beyond the start-up's own deadline.
+run_under_address_space() {
+  local limit=$1
+  : >"$work/err"
+  start_program bash -c 'ulimit -v "$1" && exec "$2"' limit "$limit" "$program"
+  main_window=
+  local tenths=0
+  while kill -0 "$program_pid" 2>/dev/null; do
+    main_window=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Form1$' 2>/dev/null | head -n 1 || true)
+    [ -n "$main_window" ] && break
+    [ "$tenths" -lt 300 ] || fail "$limit KB: neither a window nor an end after 30 s; stderr: $(cat "$work/err")"
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  if [ -z "$main_window" ]; then
+    wait_for_end 1
+    [ "$status" = 1 ] || fail "$limit KB: status $status, not 1; stderr: $(cat "$work/err")"
+    expect_one_line
+    grep -q 'memory' "$work/err" || fail "$limit KB: the cause is not memory: $(cat "$work/err")"
+    echo "$limit KB: $(cat "$work/err")"
+    return
+  fi
+  sleep 0.3
+  click_at 60 17 "ITEM"
+  click_at 180 17 "5"
+  click_at 300 17 "-A"
+  click_at 64 116         # "記憶"
+  click_at 180 17         # cell 2 varies
+  click_at 420 153 "+"
+  click_at 628 153 "3"
+  click_at 216 116        # "設定輸出倍數"
+  local count_window
+  count_window=$(window_named '^Form2$' 5)
+  if [ -n "$count_window" ]; then
+    xdotool mousemove --window "$count_window" 128 15 click 1 key ctrl+a type 3
+    xdotool mousemove --window "$count_window" 283 16 click 1  # "確定"
+  fi
+  click_at 360 116        # "輸出"
+  sleep 0.2
+  if kill -0 "$program_pid" 2>/dev/null; then
+    click_at 656 116      # "結束程式"
+  fi
+  wait_for_end 10
+  # Out of memory in the windows is shown in the error box, never an end by a signal.
+  case $status in
+    0) echo "$limit KB: ran the worked example and ended with 0" ;;
+    1) expect_one_line; echo "$limit KB: $(cat "$work/err")" ;;
+    *) fail "$limit KB: status $status; stderr: $(cat "$work/err")" ;;
+  esac
+}
+
 case $case_name in
   main-window-destroyed)
     start_program "$program"
@@ -100,6 +164,12 @@ case $case_name in
       expected="seriesgen: QT_SCALE_FACTOR=$value is ignored: not a number above 0 and at most 16"
       [ "$err" = "$expected" ] || fail "standard error: $err"
     fi
+    ;;
+  address-space)
+    [ "${SANITIZED:-0}" = 1 ] && { echo "skipped under the sanitizers"; exit $skip; }
+    for limit in "$@"; do
+      run_under_address_space "$limit"
+    done
     ;;
   *) fail "unknown case" ;;
 esac
