@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -50,6 +51,21 @@ bool IsForeign(const std::exception_ptr& failure) {
     return true;
   }
 }
+
+bool IsOutOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const engine::EOutOfMemory&) {
+    return true;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Enough for the box, its text and the event loop it runs, with the toolkit's images of it.
+constexpr std::size_t kMemoryReserve = 8 << 20;
 
 // What a failure says of itself, for whoever traces it.
 std::string DescriptionOf(const std::exception_ptr& failure) {
@@ -108,6 +124,7 @@ TApplication::TApplication(const char* programName)
     delete toolkitTexts;
   }
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
+  memoryReserve_ = std::malloc(kMemoryReserve);
   presenter_ = std::make_unique<MessageBoxPresenter>();
   // Installed before any window exists, so that a request that comes early still ends the run
   // in order once the event loop takes it.
@@ -124,6 +141,7 @@ TApplication::TApplication(const char* programName)
 
 TApplication::~TApplication() {
   DestroyForms();
+  std::free(memoryReserve_);
   if (Application == this) Application = nullptr;
 }
 
@@ -192,6 +210,9 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
       WriteToStandardError(title_.toStdString() + ": " + DescriptionOf(failure));
     }
     if (faults_ > 0) return;
+    if (IsOutOfMemory(failure)) {
+      std::free(std::exchange(memoryReserve_, nullptr));
+    }
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focusedControl = QApplication::focusWidget();
@@ -201,6 +222,7 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
     if (focusedControl) focusedControl->setFocus();
   } catch (...) {
   }
+  if (!memoryReserve_) memoryReserve_ = std::malloc(kMemoryReserve);
 }
 
 void TApplication::ReportFault(const std::exception_ptr& failure) noexcept {

@@ -111,6 +111,9 @@ class TApplication : public EventGuard {
   int faults_ = 0;
   int inputHolds_ = 0;
   std::exception_ptr posted_;
+  // Address space kept back for the error box: released when memory has run out, so that the
+  // box that says so can still be made, and taken again once it is closed.
+  void* memoryReserve_ = nullptr;
 
   friend class InputHold;
 };
