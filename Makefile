@@ -45,6 +45,7 @@ bench: build
 	$(BUILD_DIR)/bin/text_store_bench
 	$(BUILD_DIR)/bin/window_output_bench
 	$(BUILD_DIR)/bin/long_line_bench
+	$(BUILD_DIR)/bin/run_line_bench
 	@echo "window_output_bench d, under ulimit -v 6291456:"
 	@ulimit -v 6291456 && $(BUILD_DIR)/bin/window_output_bench d
 

@@ -1,13 +1,9 @@
 // Counting, seeking and reading inside one piece, whether it holds stored bytes or run text.
 #include "ui/output_list/store/piece.h"
 
-#include <algorithm>
-#include <string>
 #include <utility>
 
 namespace output_list {
-
-using engine::Integer;
 
 TextCounts Piece::CountsOf(std::uint64_t from, std::uint64_t to) const {
   if (from == 0 && to == Size()) return counts;
@@ -40,28 +36,14 @@ std::uint64_t Piece::OffsetOfUnit(std::uint64_t unit) const {
 
 unsigned char Piece::ByteAt(std::uint64_t local) const {
   if (chunk) return static_cast<unsigned char>(chunk->bytes[begin + local]);
-  const std::uint64_t at = begin + local;
-  const Integer record = run->RecordOf(at);
-  std::string text;
-  run->MakeRecord(record, text);
-  return static_cast<unsigned char>(text[at - run->RecordStart(record)]);
+  return run->ByteAt(begin + local);
 }
 
 bool Piece::Read(std::uint64_t from, std::uint64_t to,
                  const std::function<bool(std::string_view)>& visit) const {
   if (from >= to) return true;
   if (chunk) return visit(Stored().substr(from, to - from));
-  const std::uint64_t first = begin + from;
-  const std::uint64_t last = begin + to;
-  std::string text;
-  for (Integer record = run->RecordOf(first);; ++record) {
-    const std::uint64_t start = run->RecordStart(record);
-    if (start >= last) return true;
-    run->MakeRecord(record, text);
-    const std::uint64_t lo = std::max(first, start) - start;
-    const std::uint64_t hi = std::min<std::uint64_t>(last - start, text.size());
-    if (!visit(std::string_view(text).substr(lo, hi - lo))) return false;
-  }
+  return run->Read(begin + from, begin + to, visit);
 }
 
 Piece WholeChunk(std::shared_ptr<const Chunk> chunk) {

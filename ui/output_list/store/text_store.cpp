@@ -195,9 +195,9 @@ std::uint64_t TextStore::AppendRun(const std::shared_ptr<const engine::SeriesRun
       // After an open last line each line comes after a break of its own, until a line that is
       // empty or ends in a break leaves the text ending in a break; from there on the lines
       // follow as records. The lines of a run all end alike, so that is the first line or none.
-      const std::string first = run->LineAt(0);
-      if (first.empty() || first.back() == '\n') {
-        pieces = text_->MakePieces("\n" + first);
+      const std::uint64_t firstEnd = text->RecordStart(1) - 1;
+      if (firstEnd == 0 || text->ByteAt(firstEnd - 1) == '\n') {
+        pieces = text_->MakePieces("\n" + run->LineAt(0));
         records.begin = text->RecordStart(1);
       } else {
         pieces = text_->MakePieces("\n");

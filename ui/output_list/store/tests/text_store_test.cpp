@@ -286,6 +286,12 @@ void PrintTo(const RunRow& row, std::ostream* out) {
 
 class RunsInStore : public testing::TestWithParam<RunRow> {};
 
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 TEST_P(RunsInStore, EqualsTheLinesAppendedOneByOne) {
   const RunRow& row = GetParam();
   const auto run = MakeRun(row.parts, row.op, row.first, row.step, row.count);
@@ -343,7 +349,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunRow{"NoCellSelected", "A", {"same"}, SeriesOperator::Add, 0, 1, 4},
         RunRow{"EmptyLinesAfterOpenLine", "A", {""}, SeriesOperator::Add, 0, 1, 4},
         RunRow{"OneLineAfterOpenLine", "A", {"ITEM", "-A"}, SeriesOperator::Add, 5, 3, 1},
-        RunRow{"OneEmptyLineAfterOpenLine", "A", {""}, SeriesOperator::Add, 5, 3, 1}),
+        RunRow{"OneEmptyLineAfterOpenLine", "A", {""}, SeriesOperator::Add, 5, 3, 1},
+        // Fixed parts longer than the distance between their marks, with characters and breaks
+        // cut by the marks.
+        RunRow{"LongFixedParts",
+               "A",
+               {Repeated("中a😀\n", 3000), Repeated("é", 5000), Repeated("x\n", 4097)},
+               SeriesOperator::Multiply,
+               -7,
+               3,
+               4},
+        RunRow{"LongLineWithoutBreaks",
+               "",
+               {Repeated("ab", 10000), Repeated("😀", 2500)},
+               SeriesOperator::Add,
+               2147483646,
+               1,
+               3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 constexpr Integer kLargestCount = std::numeric_limits<Integer>::max();
