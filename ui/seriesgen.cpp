@@ -33,6 +33,7 @@ int main(int, char** argv) {
     std::fprintf(stderr, "%s: cannot start: %s\n", programName.c_str(), problem.c_str());
     return 1;
   }
+  ShareOneHeapUnderALimit();
   StartUpGuard startUp(programName);
   IgnoreUnusableToolkitSettings(programName);
   ChooseDisplayPlatform();

@@ -1,5 +1,6 @@
 #include "ui/platform/address_space.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 std::string AddressSpaceProblem() {
@@ -10,4 +11,11 @@ std::string AddressSpaceProblem() {
   return "too little memory: the address space is limited to " + std::to_string(kilobytes) +
          " KB (ulimit -v), and the windows need " + std::to_string(kNeededAddressSpaceKilobytes) +
          " KB";
+}
+
+void ShareOneHeapUnderALimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+  }
 }

@@ -12,3 +12,8 @@ inline constexpr long kNeededAddressSpaceKilobytes = 140000;
 // Why the limit leaves too little room, as one line ("too little memory: ..."); empty when there
 // is no limit or it is large enough.
 std::string AddressSpaceProblem();
+
+// Under a limit, has every thread allocate from the one heap: a heap of a thread's own reserves
+// 64 MiB of address space at once, and those reservations took what the toolkit's window images
+// need, at limits that depend on how many threads found room for one.
+void ShareOneHeapUnderALimit();
