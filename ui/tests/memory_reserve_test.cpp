@@ -49,6 +49,9 @@ class MemoryReserveTest : public QObject {
 
  private slots:
   void theBoxSaysOutOfMemoryWhenNoneIsLeft() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own allocator does not run out where the program's does");
+#endif
     QVERIFY(StartWindows());
     Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
     QString shown;
