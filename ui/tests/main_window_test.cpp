@@ -1,12 +1,15 @@
 // The main window driven through its real controls: layout, the road of one series, cell
 // selection by mouse, and what the buttons do.
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,13 @@ class MainWindowTest : public QObject {
                             .arg(ink.width())
                             .arg(designed.width())));
     QVERIFY(std::abs(ink.height() - designed.height()) <= 1);
+  }
+
+  // The edit boxes' menus keep the application's font, as the system's menus do.
+  void anEditBoxMenuKeepsTheApplicationFont() {
+    const std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+    menu->ensurePolished();
+    QCOMPARE(QFontInfo(menu->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
   }
 
   // Lines of the output list stand as far apart as the designed font's text height.

@@ -88,7 +88,7 @@ TEdit::TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString
   setValidator(new FirstLineOfInsert(this));
   const auto remember = [this] {
     shownText_ = this->text();
-    selectedLength_ = selectedText().size();
+    selectedLength_ = selectionLength();
   };
   connect(this, &QLineEdit::textChanged, this, remember);
   connect(this, &QLineEdit::selectionChanged, this, remember);

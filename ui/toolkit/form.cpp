@@ -23,14 +23,20 @@ namespace {
 
 // Under a style sheet the toolkit hands a widget's font to no child made after the widget was
 // polished (the scrolled client area is polished as soon as it goes into its scroller), so every
-// control would draw in the application's font: the sheet gives the designed font to all.
+// control would draw in the application's font: the sheet gives the designed font to all. The
+// edit boxes' menus keep the application's font, as the system's menus do.
 QString FontRule() {
-  const QFont font = DesignedFont();
-  QStringList families;
-  for (const QString& family : font.families()) families << QStringLiteral("\"%1\"").arg(family);
-  return QStringLiteral("* { font-size: %1px; font-family: %2; }")
-      .arg(font.pixelSize())
-      .arg(families.join(QStringLiteral(", ")));
+  const auto rule = [](const QString& selector, const QFont& font) {
+    QStringList families;
+    for (const QString& family : font.families()) families << QStringLiteral("\"%1\"").arg(family);
+    if (families.isEmpty()) families << QStringLiteral("\"%1\"").arg(font.family());
+    const QString size = font.pixelSize() > 0 ? QStringLiteral("%1px").arg(font.pixelSize())
+                                              : QStringLiteral("%1pt").arg(font.pointSizeF());
+    return QStringLiteral("%1 { font-size: %2; font-family: %3; }")
+        .arg(selector, size, families.join(QStringLiteral(", ")));
+  };
+  return rule(QStringLiteral("*"), DesignedFont()) + QLatin1Char(' ') +
+         rule(QStringLiteral("QMenu"), QApplication::font());
 }
 
 // Flat look: edit boxes get a thin single-line border instead of a sunken edge (the memo paints
