@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
 #include <functional>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -58,6 +62,18 @@ void AssistiveReplace(QLineEdit* edit, const QString& text) {
 
 void AssistiveSetValue(QLineEdit* edit, const QString& text) {
   QAccessible::queryAccessibleInterface(edit)->setText(QAccessible::Value, text);
+}
+
+// The process's address space now, in bytes.
+rlim_t AddressSpaceInUse() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmSize:")) {
+      return line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -133,6 +149,34 @@ class EditBoxTest : public QObject {
     Form1->Edit1->setCursorPosition(1);
     Paste(Form1->Edit1, "\r\nxyz");
     QCOMPARE(Form1->Edit1->text(), QString("ab"));
+  }
+
+  // A paste larger than the memory the process may still take: the cell keeps its text and the
+  // error box says "Out of memory.".
+  void aPasteThatDoesNotFitKeepsTheText() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own allocator does not run out where the program's does");
+#endif
+    std::vector<ErrorBox>& boxes = RecordErrorBoxes();
+    Form1->Edit1->setFocus();
+    Form1->Edit1->setText("kept");
+    Form1->Edit1->setCursorPosition(2);
+    {
+      // 256 Mi characters; putting them in takes as much again, and more than the limit leaves.
+      QString huge(1 << 28, QLatin1Char('x'));
+      QGuiApplication::clipboard()->setText(huge);
+    }
+    rlimit unchanged{};
+    QVERIFY(getrlimit(RLIMIT_AS, &unchanged) == 0);
+    rlimit tight = unchanged;
+    tight.rlim_cur = AddressSpaceInUse() + (256 << 20);
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    QTest::keyClick(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(setrlimit(RLIMIT_AS, &unchanged) == 0);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(Form1->Edit1->text(), QString("kept"));
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QCOMPARE(boxes.front().text, QString("Out of memory."));
   }
 
   // The first cell pasted into with breaks gives a series of as many lines as the count.

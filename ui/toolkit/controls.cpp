@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,11 +103,26 @@ void TEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::MiddleButton && !middleButtonPaste_) {
+  if (event->button() == Qt::MiddleButton) {
     event->accept();
+    if (middleButtonPaste_) DispatchEvent([&] { QLineEdit::mouseReleaseEvent(event); });
     return;
   }
   QLineEdit::mouseReleaseEvent(event);
+}
+
+// The toolkit's edit of its own text gives the text up whole when its memory runs out, so a
+// failure there is reported like any handler's, and the box goes on with the text it had.
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    DispatchEvent([&] { QLineEdit::keyPressEvent(event); });
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::dropEvent(QDropEvent* event) {
+  DispatchEvent([&] { QLineEdit::dropEvent(event); });
 }
 
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {

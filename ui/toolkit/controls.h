@@ -40,6 +40,10 @@ class TEdit : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A paste (the keys', the middle button's or a drop) puts in as much as the other program
+  // gave: should it not fit in memory, the box keeps its text and "Out of memory." is shown.
+  void keyPressEvent(QKeyEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void RaiseMouseDown(QMouseEvent* event);
