@@ -7,8 +7,10 @@
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/platform/address_space.h"
 #include "ui/platform/display_platform.h"
 #include "ui/platform/startup_guard.h"
+#include "ui/platform/toolkit_settings.h"
 #include "ui/toolkit/application.h"
 
 namespace {
@@ -25,7 +27,15 @@ std::string ProgramName(const char* path) {
 
 int main(int, char** argv) {
   const std::string programName = ProgramName(argv[0]);
+  // Before anything of the toolkit is loaded or made: past this point a tight limit strikes
+  // anywhere.
+  if (const std::string problem = AddressSpaceProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", programName.c_str(), problem.c_str());
+    return 1;
+  }
+  ShareOneHeapUnderALimit();
   StartUpGuard startUp(programName);
+  IgnoreUnusableToolkitSettings(programName);
   ChooseDisplayPlatform();
   if (const std::string problem = DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), problem.c_str());

@@ -91,6 +91,7 @@ set(runtime "libc6 \\(>= " "libstdc\\+\\+6 \\(>= ")
 check_package(seriesgen
   FILES
     ./usr/bin/seriesgen
+    ./usr/libexec/seriesgen/seriesgen
     ./usr/share/applications/seriesgen.desktop
     ./usr/share/doc/seriesgen/changelog.gz
     ./usr/share/doc/seriesgen/copyright

@@ -80,9 +80,9 @@ bool IsWaylandPlatform(const std::string& name) {
 }  // namespace
 
 void ChooseDisplayPlatform() {
-  if (Environment(kPlatformVariable).empty() && IsWaylandSession()) {
-    ::setenv(kPlatformVariable, "xcb;wayland", 1);
-  }
+  if (!Environment(kPlatformVariable).empty() || !IsWaylandSession()) return;
+  // Without an X server the toolkit would first fail on X, aloud; Wayland is then the only one.
+  ::setenv(kPlatformVariable, OpensXDisplay() == Outcome::Opens ? "xcb;wayland" : "wayland", 1);
 }
 
 std::string DisplayProblem() {

@@ -6,7 +6,9 @@
 
 // In a Wayland session where the user has chosen no platform (QT_QPA_PLATFORM unset), the X
 // platform first and Wayland after it: a Wayland client cannot place its windows, and the
-// designed windows stand where the design puts them. A platform the user chose is kept.
+// designed windows stand where the design puts them; where no X server answers, Wayland alone,
+// so that the toolkit says nothing of the X platform it cannot use. A platform the user chose is
+// kept.
 void ChooseDisplayPlatform();
 
 // Why none of the platforms the toolkit is to try can open a display, as one line ("cannot open a

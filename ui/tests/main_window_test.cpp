@@ -1,16 +1,22 @@
 // The main window driven through its real controls: layout, the road of one series, cell
 // selection by mouse, and what the buttons do.
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/tests/ui_test_support.h"
+#include "ui/toolkit/form.h"
 
 namespace {
 
@@ -40,6 +46,47 @@ std::string Words() {
   for (int word = 0; word < 60; ++word)
     line += (word ? " word" : "word") + std::to_string(word * 7);
   return line;
+}
+
+// The box around the dark pixels of `picture` that lie at least `inset` pixels inside its edges:
+// text drawn black, with the control's frame and caret left out.
+QRect InkBounds(const QImage& picture, int inset) {
+  QRect ink;
+  for (int y = inset; y < picture.height() - inset; ++y) {
+    for (int x = inset; x < picture.width() - inset; ++x) {
+      if (qGray(picture.pixel(x, y)) < 192) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
+// The rows of `picture` that hold dark pixels, as the first row of each run of them.
+std::vector<int> InkRowStarts(const QImage& picture, int inset) {
+  std::vector<int> starts;
+  bool inInk = false;
+  for (int y = inset; y < picture.height() - inset; ++y) {
+    bool dark = false;
+    for (int x = inset; x < picture.width() - inset && !dark; ++x) {
+      dark = qGray(picture.pixel(x, y)) < 192;
+    }
+    if (dark && !inInk) starts.push_back(y);
+    inInk = dark;
+  }
+  return starts;
+}
+
+// What the screen shows of `control` in its window: the platform's own copy of the window where
+// it has one, else the widget's rendering.
+QImage AsShown(QWidget* control) {
+  QWidget* window = control->window();
+  const QPoint at = control->mapTo(window, QPoint());
+  QPixmap shown;
+  if (QScreen* screen = window->screen()) {
+    shown =
+        screen->grabWindow(window->winId(), at.x(), at.y(), control->width(), control->height());
+  }
+  if (shown.size() != control->size()) shown = control->grab();
+  return shown.toImage();
 }
 
 }  // namespace
@@ -91,6 +138,75 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit1));
     // The template row starts with no selected cell.
     QCOMPARE(Flags(), QString(18, QLatin1Char('0')));
+  }
+
+  // Every control draws the designed font: the text as the screen shows it is as wide as the
+  // font's own metrics say at 11 pixels (a size larger adds a pixel every dozen).
+  void designedFontAsDrawn_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    const QString words = "hello world foo.bar 3.14 end";
+    QTest::newRow("cell") << "Form1"
+                          << "Edit1"
+                          << "XXXXXXXXXX";
+    QTest::newRow("start field") << "Form1"
+                                 << "Edit19" << words;
+    QTest::newRow("output list") << "Form1"
+                                 << "Memo1" << words;
+    QTest::newRow("button caption") << "Form1"
+                                    << "Button6"
+                                    << "結束程式";
+    QTest::newRow("count field") << "Form2"
+                                 << "Edit1" << words;
+  }
+
+  void designedFontAsDrawn() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    TForm* form = window == "Form1" ? static_cast<TForm*>(Form1) : Form2;
+    if (form == Form2) {
+      QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+      QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    }
+    auto* shown = form->findChild<QWidget*>(control);
+    QVERIFY(shown);
+    if (auto* edit = qobject_cast<QLineEdit*>(shown)) {
+      edit->setText(text);
+      edit->setCursorPosition(0);
+    } else if (shown == Form1->Memo1) {
+      Form1->Memo1->AppendLine(text.toStdString());
+    }
+    // No caret and no focus frame among the glyphs.
+    shown->clearFocus();
+    QCoreApplication::processEvents();
+    const QRect ink = InkBounds(AsShown(shown), 2);
+    const QRect designed = QFontMetrics(DesignedFont()).tightBoundingRect(text);
+    QVERIFY2(std::abs(ink.width() - designed.width()) <= 1,
+             qPrintable(QStringLiteral("%1 px drawn, %2 px at the designed font")
+                            .arg(ink.width())
+                            .arg(designed.width())));
+    QVERIFY(std::abs(ink.height() - designed.height()) <= 1);
+  }
+
+  // The edit boxes' menus keep the application's font, as the system's menus do.
+  void anEditBoxMenuKeepsTheApplicationFont() {
+    const std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+    menu->ensurePolished();
+    QCOMPARE(QFontInfo(menu->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+  }
+
+  // Lines of the output list stand as far apart as the designed font's text height.
+  void designedLineSpacingAsDrawn() {
+    QCOMPARE(QFontMetrics(DesignedFont()).lineSpacing(), 13);
+    for (int line = 0; line < 3; ++line) Form1->Memo1->AppendLine("X");
+    Form1->Memo1->clearFocus();
+    QCoreApplication::processEvents();
+    const std::vector<int> rows = InkRowStarts(AsShown(Form1->Memo1), 2);
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(rows[1] - rows[0], 13);
+    QCOMPARE(rows[2] - rows[1], 13);
   }
 
   void layout_data() {

@@ -104,6 +104,8 @@ case $case_name in
     sleep 1.5
     end_program
     ! grep -q 'cannot' "$runtime/err" || fail "stderr: $(cat "$runtime/err")"
+    # Nothing of the X platform that is not there.
+    ! grep -qi 'xcb' "$runtime/err" || fail "stderr: $(cat "$runtime/err")"
     ;;
   chosen-kept)
     [ -n "${DISPLAY:-}" ] || fail "needs the test X server"

@@ -1,6 +1,7 @@
 // The windows on the xcb platform with a window manager, driven through the X server: the middle
 // button's paste, the keypad's Enter, what the window manager is told and does with the
 // line-count window, the error box and the progress window, and a long run under its input.
+#include <QAbstractNativeEventFilter>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -107,7 +108,80 @@ void SetTextOf(QWidget* field, const QString& text) {
   }
 }
 
+// Asks the window manager to minimise `window`, as a pager or `xdotool windowminimize` does.
+void AskToMinimise(QWidget* window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = x11::WindowOf(window);
+  message.type = x11::Atom("WM_CHANGE_STATE");
+  message.data.data32[0] = 3;  // IconicState
+  xcb_send_event(x11::Connection(), 0, x11::Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  x11::Sync();
+}
+
+// Asks the window manager to activate `window`, as a taskbar does when its entry is clicked.
+void AskToActivate(QWidget* window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = x11::WindowOf(window);
+  message.type = x11::Atom("_NET_ACTIVE_WINDOW");
+  message.data.data32[0] = 2;  // from a pager
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(x11::Connection(), 0, x11::Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  x11::Sync();
+}
+
+// Whether the X server shows `window` (mapped), whatever the window manager holds of it.
+bool Mapped(QWidget* window) {
+  const x11::Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+      x11::Connection(), xcb_get_window_attributes(x11::Connection(), x11::WindowOf(window)),
+      nullptr));
+  return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// Whether `window` is on the screen, not minimised, and the window manager's active window.
+bool InFront(QWidget* window) {
+  const std::vector<std::uint32_t> state = x11::Values(x11::WindowOf(window), "WM_STATE");
+  const std::vector<std::uint32_t> active = x11::Values(x11::Root(), "_NET_ACTIVE_WINDOW");
+  return !state.empty() && state.front() == 1 && !active.empty() &&
+         active.front() == x11::WindowOf(window);
+}
+
+// Sees whether the window manager took a window off the screen at any moment, however short (a
+// window that comes back at once is never reported minimised by the toolkit).
+class MinimiseWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit MinimiseWatch(QWidget* window) : window_(x11::WindowOf(window)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~MinimiseWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  bool minimised = false;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (type == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_UNMAP_NOTIFY &&
+        reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == window_) {
+      minimised = true;
+    }
+    return false;
+  }
+
+ private:
+  xcb_window_t window_;
+};
+
+// How the user turns to the program's other windows while the error box is out of sight.
+using TurnToProgram = std::function<void()>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TurnToProgram)
 
 class X11WindowTest : public QObject {
   Q_OBJECT
@@ -338,6 +412,99 @@ class X11WindowTest : public QObject {
 
     QVERIFY(seen);
     VerifyOffersClosingOnly(hints);
+  }
+
+  // The error box belongs to the main window, and is never out of sight while it is open: when
+  // the user turns to another window of the program (a click on the line-count window, or the
+  // activation of either window from a taskbar), it comes back to the front; when it is
+  // minimised all the same, it comes back at once.
+  void theErrorBoxComesBackToTheFront_data() {
+    QTest::addColumn<bool>("minimise");
+    QTest::addColumn<TurnToProgram>("turn");
+    const TurnToProgram nothing = [] {};
+    QTest::newRow("box minimised") << true << nothing;
+    QTest::newRow("click on the line-count window")
+        << false << TurnToProgram([] { ClickAt(GlobalCentre(Form2->Edit1)); });
+    QTest::newRow("main window activated") << false << TurnToProgram([] { AskToActivate(Form1); });
+    QTest::newRow("line-count window activated")
+        << false << TurnToProgram([] { AskToActivate(Form2); });
+  }
+
+  void theErrorBoxComesBackToTheFront() {
+    QFETCH(bool, minimise);
+    QFETCH(TurnToProgram, turn);
+    QVERIFY(ShowCountWindow(false));
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    std::vector<std::uint32_t> transientFor;
+    QList<QByteArray> types;
+    bool away = false, back = false, done = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || done) return;
+      if ((Managed(box) && InFront(box)) || waited.elapsed() > 10000) {
+        done = true;
+        poll.stop();
+        transientFor = x11::Values(x11::WindowOf(box), "WM_TRANSIENT_FOR");
+        types = x11::AtomNames(x11::WindowOf(box), "_NET_WM_WINDOW_TYPE");
+        if (minimise) {
+          // It may come back before the toolkit even reports it minimised: the window manager
+          // taking it off the screen is what counts.
+          MinimiseWatch watch(box);
+          AskToMinimise(box);
+          away = QTest::qWaitFor([&] { return watch.minimised; }, 5000);
+        } else {
+          // Openbox may give the box the activation itself; without the box's own answer it
+          // leaves it behind when the line-count window is clicked or activated.
+          turn();
+          away = true;
+        }
+        back = QTest::qWaitFor([box] { return InFront(box); }, 5000);
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    poll.start(20);
+    Application->HandleEvent([] { throw engine::EDivByZero(); });
+    poll.stop();
+
+    QCOMPARE(transientFor, std::vector<std::uint32_t>{x11::WindowOf(Form1)});
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.first(), QByteArray("_NET_WM_WINDOW_TYPE_DIALOG"));
+    QVERIFY(away);
+    QVERIFY(back);
+  }
+
+  // Minimising the main window takes the line-count window off the screen with it, and
+  // restoring the main window brings it back as it was; one that was hidden stays hidden.
+  void theCountWindowFollowsTheMainWindow_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+  }
+
+  void theCountWindowFollowsTheMainWindow() {
+    QFETCH(bool, shown);
+    if (shown) {
+      QVERIFY(ShowCountWindow(false));
+      QTest::keyClicks(Form2->Edit1, "42");
+    }
+    AskToMinimise(Form1);
+    QVERIFY(QTest::qWaitFor([] { return Form1->isMinimized(); }));
+    QVERIFY(QTest::qWaitFor([] { return !Mapped(Form2); }));
+    QVERIFY(!Form2->isVisible());
+    AskToActivate(Form1);
+    QVERIFY(QTest::qWaitFor([] { return !Form1->isMinimized() && InFront(Form1); }));
+    if (shown) {
+      QVERIFY(QTest::qWaitFor([] { return Mapped(Form2) && Managed(Form2); }));
+      QVERIFY(Form2->isVisible());
+      QCOMPARE(Form2->Edit1->text(), QString("42"));
+      QCOMPARE(Form2->pos(), QPoint(356, 279));
+    } else {
+      QTest::qWait(200);
+      QVERIFY(!Form2->isVisible());
+    }
   }
 };
 

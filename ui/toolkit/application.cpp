@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "engine/failures.h"
 #include "ui/platform/application_icon.h"
 #include "ui/platform/application_title.h"
+#include "ui/platform/destroyed_window.h"
 #include "ui/platform/session_close.h"
 #include "ui/platform/startup_show_state.h"
 
@@ -49,6 +51,21 @@ bool IsForeign(const std::exception_ptr& failure) {
     return true;
   }
 }
+
+bool IsOutOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const engine::EOutOfMemory&) {
+    return true;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Enough for the box, its text and the event loop it runs, with the toolkit's images of it.
+constexpr std::size_t kMemoryReserve = 8 << 20;
 
 // What a failure says of itself, for whoever traces it.
 std::string DescriptionOf(const std::exception_ptr& failure) {
@@ -107,6 +124,7 @@ TApplication::TApplication(const char* programName)
     delete toolkitTexts;
   }
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
+  memoryReserve_ = std::malloc(kMemoryReserve);
   presenter_ = std::make_unique<MessageBoxPresenter>();
   // Installed before any window exists, so that a request that comes early still ends the run
   // in order once the event loop takes it.
@@ -123,6 +141,7 @@ TApplication::TApplication(const char* programName)
 
 TApplication::~TApplication() {
   DestroyForms();
+  std::free(memoryReserve_);
   if (Application == this) Application = nullptr;
 }
 
@@ -131,6 +150,7 @@ void TApplication::Run() {
   // A fault before the loop started must end the run as one inside it does.
   if (!mainForm || faults_ > 0) return;
   ShowInStartupState(mainForm, StartupShowState());
+  EndWhenDestroyedFromOutside(mainForm, title_.toStdString());
   QApplication::exec();
 }
 
@@ -189,14 +209,19 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
       WriteToStandardError(title_.toStdString() + ": " + DescriptionOf(failure));
     }
     if (faults_ > 0) return;
+    if (IsOutOfMemory(failure)) {
+      std::free(std::exchange(memoryReserve_, nullptr));
+    }
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focusedControl = QApplication::focusWidget();
-    presenter_->Present({title_, ErrorBoxText(MessageOf(failure))});
+    presenter_->Present({title_, ErrorBoxText(MessageOf(failure)), QMessageBox::Critical,
+                         QMessageBox::Ok, MainForm()});
     if (activeWindow) activeWindow->activateWindow();
     if (focusedControl) focusedControl->setFocus();
   } catch (...) {
   }
+  if (!memoryReserve_) memoryReserve_ = std::malloc(kMemoryReserve);
 }
 
 void TApplication::ReportFault(const std::exception_ptr& failure) noexcept {

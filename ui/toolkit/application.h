@@ -106,6 +106,9 @@ class TApplication : public EventGuard {
   std::vector<OwnedForm> forms_;
   int faults_ = 0;
   ReportOnce posted_;
+  // Address space kept back for the error box: released when memory has run out, so that the
+  // box that says so can still be made, and taken again once it is closed.
+  void* memoryReserve_ = nullptr;
 };
 
 // The one application object, for the whole run.

@@ -22,7 +22,8 @@ using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
                                        Qt::KeyboardModifiers shift, int x, int y)>;
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
-// Single-line edit box, drawn flat.
+// Single-line edit box, drawn flat. Text put in with line breaks (a paste, a drop, an input
+// method's or an assistive technology's insert) keeps what comes before the first break.
 class TEdit : public QLineEdit {
  public:
   TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text = {});
@@ -39,10 +40,18 @@ class TEdit : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A paste (the keys', the middle button's or a drop) puts in as much as the other program
+  // gave: should it not fit in memory, the box keeps its text and "Out of memory." is shown.
+  void keyPressEvent(QKeyEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void RaiseMouseDown(QMouseEvent* event);
 
+  friend class FirstLineOfInsert;
+  // The text and the length of the selection as they were before the edit being checked.
+  QString shownText_;
+  qsizetype selectedLength_ = 0;
   bool middleButtonPaste_ = true;
 };
 
@@ -65,4 +74,8 @@ class TPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Set while paints fail, so that a run of failing paints makes one report.
+  bool paintFailing_ = false;
 };

@@ -12,12 +12,14 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "ui/platform/other_window_input.h"
 #include "ui/platform/window_manager_hints.h"
 
 namespace {
@@ -293,6 +295,27 @@ class ErrorMessageBox : public QMessageBox {
   }
 };
 
+// For the window manager the box is a dialog of its owner, so that it keeps the box with it (and,
+// where it honours that, offers no minimise for it).
+void BelongTo(QMessageBox& messageBox, QWidget* owner) {
+  if (!owner || !owner->isWindow()) return;
+  messageBox.winId();
+  QWindow* box = messageBox.windowHandle();
+  QWindow* ownerWindow = owner->windowHandle();
+  if (box && ownerWindow) box->setTransientParent(ownerWindow);
+}
+
+// As a modal box of the design's platform comes back whenever its application is turned to: the
+// program's other windows take no input while it is open, so it must never stay out of sight.
+void BringToFront(QMessageBox& messageBox) {
+  if (messageBox.windowState() & Qt::WindowMinimized) {
+    messageBox.setWindowState(messageBox.windowState() & ~Qt::WindowMinimized);
+  }
+  messageBox.show();
+  messageBox.raise();
+  messageBox.activateWindow();
+}
+
 }  // namespace
 
 QString ErrorBoxText(const QString& message) {
@@ -316,6 +339,8 @@ void MessageBoxPresenter::Present(const ErrorBox& box) {
     ShowTextScrolled(messageBox, box.text);
   }
   MakeRoomForCaption(messageBox, box.caption);
+  BelongTo(messageBox, box.owner);
   messageBox.setWindowModality(Qt::ApplicationModal);
+  const OtherWindowInput turnedAway(&messageBox, [&messageBox] { BringToFront(messageBox); });
   messageBox.exec();
 }

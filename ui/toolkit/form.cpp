@@ -1,9 +1,11 @@
 #include "ui/toolkit/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "ui/platform/window_manager_hints.h"
@@ -19,6 +21,24 @@ QFont DesignedFont() {
 
 namespace {
 
+// Under a style sheet the toolkit hands a widget's font to no child made after the widget was
+// polished (the scrolled client area is polished as soon as it goes into its scroller), so every
+// control would draw in the application's font: the sheet gives the designed font to all. The
+// edit boxes' menus keep the application's font, as the system's menus do.
+QString FontRule() {
+  const auto rule = [](const QString& selector, const QFont& font) {
+    QStringList families;
+    for (const QString& family : font.families()) families << QStringLiteral("\"%1\"").arg(family);
+    if (families.isEmpty()) families << QStringLiteral("\"%1\"").arg(font.family());
+    const QString size = font.pixelSize() > 0 ? QStringLiteral("%1px").arg(font.pixelSize())
+                                              : QStringLiteral("%1pt").arg(font.pointSizeF());
+    return QStringLiteral("%1 { font-size: %2; font-family: %3; }")
+        .arg(selector, size, families.join(QStringLiteral(", ")));
+  };
+  return rule(QStringLiteral("*"), DesignedFont()) + QLatin1Char(' ') +
+         rule(QStringLiteral("QMenu"), QApplication::font());
+}
+
 // Flat look: edit boxes get a thin single-line border instead of a sunken edge (the memo paints
 // the same border itself).
 // A style sheet on the window takes the scrolled area's background out of the palette's hands,
@@ -26,11 +46,11 @@ namespace {
 QString FormStyleSheet(TColor color) {
   const QString window = SystemColor(TColor::clWindow).name();
   const QString text = SystemColor(TColor::clWindowText).name();
-  return QStringLiteral(
-             "QLineEdit { border: 1px solid %1; background: %2; color: %1;"
-             " padding: 0px; }"
-             " #clientArea, QScrollArea#formScroller { background: %3; }")
-      .arg(text, window, SystemColor(color).name());
+  return FontRule() + QStringLiteral(
+                          " QLineEdit { border: 1px solid %1; background: %2; color: %1;"
+                          " padding: 0px; }"
+                          " #clientArea, QScrollArea#formScroller { background: %3; }")
+                          .arg(text, window, SystemColor(color).name());
 }
 
 }  // namespace
@@ -104,4 +124,32 @@ void TForm::closeEvent(QCloseEvent* event) {
       mainForm->activateWindow();
     }
   });
+}
+
+void TForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !Application ||
+      Application->MainForm() != this) {
+    return;
+  }
+  DispatchEvent([this] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* form = dynamic_cast<TForm*>(window); form && form != this) {
+        form->FollowMainForm(isMinimized());
+      }
+    }
+  });
+}
+
+void TForm::FollowMainForm(bool minimised) {
+  if (minimised && isVisible()) {
+    hiddenWithMainForm_ = true;
+    hide();
+  } else if (!minimised && hiddenWithMainForm_) {
+    hiddenWithMainForm_ = false;
+    // Back as it was, leaving the activation to the main window the user restores.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
 }

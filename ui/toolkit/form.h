@@ -40,8 +40,15 @@ class TForm : public QWidget {
   // application's main window ends the run instead.
   void closeEvent(QCloseEvent* event) override;
 
+  // The other windows follow the main window: minimising it takes them off the screen with it,
+  // and restoring it brings back those that were shown.
+  void changeEvent(QEvent* event) override;
+
  private:
+  void FollowMainForm(bool minimised);
+
   bool borderless_;
+  bool hiddenWithMainForm_ = false;
   QWidget* clientArea_;
   QScrollArea* scrollArea_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -334,11 +335,18 @@ QString Difference(const Side& memo, const Side& reference, bool compareView) {
 
 }  // namespace
 
+// A designed window of the test's own, whose client area is sized to what the test puts in it.
+class PairWindow : public TForm {
+ public:
+  using TForm::FitScrollRangeToControls;
+  using TForm::TForm;
+};
+
 class ParityTest : public QObject {
   Q_OBJECT
 
  private:
-  QWidget* window_ = nullptr;
+  PairWindow* window_ = nullptr;
   TMemo* memo_ = nullptr;
   QPlainTextEdit* reference_ = nullptr;
   QLineEdit* afterMemo_ = nullptr;
@@ -346,18 +354,23 @@ class ParityTest : public QObject {
   std::unique_ptr<MemoSide> memoSide_;
   std::unique_ptr<ReferenceSide> referenceSide_;
 
-  // Each editor between two edit boxes, the way the main window holds the output list.
+  // Each editor between two edit boxes in a window made as the main window is (its font, its
+  // style sheet, its scrolled client area), the way the main window holds the output list.
   void MakePair() {
     delete window_;
-    window_ = new QWidget;
-    window_->setFont(DesignedFont());
     const int height = kDesignedSize.height();
-    (new QLineEdit(window_))->setGeometry(0, 0, 100, 19);
-    memo_ = new TMemo(window_, "Memo1", QRect(QPoint(0, 24), kDesignedSize), *Application);
-    afterMemo_ = new QLineEdit(window_);
+    window_ = new PairWindow({.caption = "Parity",
+                              .position = {0, 0},
+                              .clientSize = {kDesignedSize.width() + 10, 2 * height + 120},
+                              .color = TColor::clMenuHighlight,
+                              .autoScroll = true});
+    QWidget* client = window_->ClientArea();
+    (new QLineEdit(client))->setGeometry(0, 0, 100, 19);
+    memo_ = new TMemo(client, "Memo1", QRect(QPoint(0, 24), kDesignedSize), *Application);
+    afterMemo_ = new QLineEdit(client);
     afterMemo_->setGeometry(0, 30 + height, 100, 19);
-    (new QLineEdit(window_))->setGeometry(0, 60 + height, 100, 19);
-    reference_ = new QPlainTextEdit(window_);
+    (new QLineEdit(client))->setGeometry(0, 60 + height, 100, 19);
+    reference_ = new QPlainTextEdit(client);
     reference_->setGeometry(QRect(QPoint(0, 84 + height), kDesignedSize));
     reference_->setFrameStyle(QFrame::Box | QFrame::Plain);
     reference_->setLineWidth(1);
@@ -366,11 +379,14 @@ class ParityTest : public QObject {
     reference_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     reference_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     reference_->setTabChangesFocus(true);
-    afterReference_ = new QLineEdit(window_);
+    afterReference_ = new QLineEdit(client);
     afterReference_->setGeometry(0, 90 + 2 * height, 100, 19);
-    window_->resize(kDesignedSize.width() + 10, 2 * height + 120);
+    window_->FitScrollRangeToControls();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
+    // Both draw what the main window's controls draw: the designed font, at its size.
+    QCOMPARE(QFontInfo(memo_->font()).pixelSize(), DesignedFont().pixelSize());
+    QCOMPARE(QFontInfo(reference_->font()).pixelSize(), DesignedFont().pixelSize());
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_));
     memoSide_ = std::make_unique<MemoSide>(memo_);

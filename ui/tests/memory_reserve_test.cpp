@@ -1,0 +1,88 @@
+// Once the windows are shown and the address space is used up to its limit (ulimit -v), a failure
+// to allocate still reaches the user: the error box says "Out of memory.", made from the room the
+// application keeps back for it. A program of its own, since it lowers the process's limit.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "ui/tests/ui_test_support.h"
+
+namespace {
+
+// The process's address space now, in bytes.
+rlim_t AddressSpaceInUse() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmSize:")) {
+      return line.mid(7).trimmed().split(' ').front().toULongLong() * 1024;
+    }
+  }
+  return 0;
+}
+
+// Takes every block of address space the limit still allows, the large ones first.
+std::vector<void*> TakeAllAddressSpace() {
+  std::vector<void*> blocks;
+  blocks.reserve(1 << 20);
+  for (std::size_t size = 1 << 20; size >= 64; size /= 4) {
+    while (blocks.size() < blocks.capacity()) {
+      void* block = std::malloc(size);
+      if (!block) break;
+      blocks.push_back(block);
+    }
+  }
+  return blocks;
+}
+
+}  // namespace
+
+class MemoryReserveTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theBoxSaysOutOfMemoryWhenNoneIsLeft() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own allocator does not run out where the program's does");
+#endif
+    QVERIFY(StartWindows());
+    Application->SetErrorPresenter(std::make_unique<MessageBoxPresenter>());
+    QString shown;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      seen = true;
+      shown = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    rlimit unchanged{};
+    QVERIFY(getrlimit(RLIMIT_AS, &unchanged) == 0);
+    const rlim_t inUse = AddressSpaceInUse();
+    QVERIFY(inUse > 0);
+    rlimit tight = unchanged;
+    tight.rlim_cur = inUse + (64 << 20);
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    std::vector<void*> blocks = TakeAllAddressSpace();
+    Application->HandleEvent([] { throw std::bad_alloc(); });
+    for (void* block : blocks) std::free(block);
+    QVERIFY(setrlimit(RLIMIT_AS, &unchanged) == 0);
+    poll.stop();
+    QVERIFY(!blocks.empty());
+    QVERIFY2(seen, "no box was shown");
+    QCOMPARE(shown, QString("Out of memory."));
+    EndWindows();
+  }
+};
+
+SERIESGEN_UI_TEST_MAIN(MemoryReserveTest)
+#include "memory_reserve_test.moc"
