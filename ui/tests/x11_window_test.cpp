@@ -74,6 +74,12 @@ void VerifyOffersClosingOnly(const DialogHints& hints) {
   QVERIFY2(hints.actions.contains("_NET_WM_ACTION_CLOSE"), actions);
 }
 
+void ClickAt(QPoint global) {
+  x11::MoveTo(global);
+  x11::Button(1, true);
+  x11::Button(1, false);
+}
+
 QPoint GlobalCentre(QWidget* widget) {
   return widget->mapToGlobal(widget->rect().center());
 }
