@@ -4,9 +4,11 @@
 #include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <functional>
@@ -151,30 +153,55 @@ class EditBoxTest : public QObject {
     QCOMPARE(Form1->Edit1->text(), QString("ab"));
   }
 
+  void aPasteThatDoesNotFitKeepsTheText_data() {
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::newRow("Ctrl+V") << false;
+    QTest::newRow("the edit menu's Paste") << true;
+  }
+
   // A paste larger than the memory the process may still take: the cell keeps its text and the
   // error box says "Out of memory.".
   void aPasteThatDoesNotFitKeepsTheText() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's own allocator does not run out where the program's does");
 #endif
+    QFETCH(bool, fromTheMenu);
     std::vector<ErrorBox>& boxes = RecordErrorBoxes();
-    Form1->Edit1->setFocus();
-    Form1->Edit1->setText("kept");
-    Form1->Edit1->setCursorPosition(2);
+    TEdit* cell = Form1->Edit1;
+    cell->setFocus();
+    cell->setText("kept");
+    cell->setCursorPosition(2);
     {
       // 256 Mi characters; putting them in takes as much again, and more than the limit leaves.
       QString huge(1 << 28, QLatin1Char('x'));
       QGuiApplication::clipboard()->setText(huge);
+    }
+    QAction* menuPaste = nullptr;
+    if (fromTheMenu) {
+      QContextMenuEvent request(QContextMenuEvent::Keyboard, cell->rect().center(),
+                                cell->mapToGlobal(cell->rect().center()));
+      QCoreApplication::sendEvent(cell, &request);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* action : menu->actions()) {
+        if (IsPasteAction(*action)) menuPaste = action;
+      }
+      QVERIFY(menuPaste);
     }
     rlimit unchanged{};
     QVERIFY(getrlimit(RLIMIT_AS, &unchanged) == 0);
     rlimit tight = unchanged;
     tight.rlim_cur = AddressSpaceInUse() + (256 << 20);
     QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
-    QTest::keyClick(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
+    if (menuPaste) {
+      menuPaste->trigger();
+    } else {
+      QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+    }
     QVERIFY(setrlimit(RLIMIT_AS, &unchanged) == 0);
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
     QGuiApplication::clipboard()->clear();
-    QCOMPARE(Form1->Edit1->text(), QString("kept"));
+    QCOMPARE(cell->text(), QString("kept"));
     QCOMPARE(boxes.size(), std::size_t{1});
     QCOMPARE(boxes.front().text, QString("Out of memory."));
   }

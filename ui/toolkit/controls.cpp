@@ -2,8 +2,10 @@
 
 #include <qdrawutil.h>
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
@@ -35,6 +37,11 @@ qsizetype CommonPrefix(QStringView one, QStringView other) {
 }
 
 }  // namespace
+
+bool IsPasteAction(const QAction& action) {
+  // The menu's action is its paste's translated text, then a tab and the keys.
+  return action.text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste");
+}
 
 // Every change of the box's text passes here before the box takes it. The box never holds a line
 // break, so the text put in is found as the part of the new text the old one lacks: it ends at
@@ -125,13 +132,28 @@ void TEdit::dropEvent(QDropEvent* event) {
   DispatchEvent([&] { QLineEdit::dropEvent(event); });
 }
 
+// The toolkit's own edit menu, whose Paste runs in the guard as the keys' paste does: the menu
+// takes its click after this event has returned.
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+  const QPoint at = event->globalPos();
+  DispatchEvent([&] {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+      if (!IsPasteAction(*action)) continue;
+      disconnect(action, nullptr, this, nullptr);
+      connect(action, &QAction::triggered, this, [this] { DispatchEvent([this] { paste(); }); });
+    }
+    menu->popup(at);
+  });
+}
+
 void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   RaiseMouseDown(event);
 }
 
 void TEdit::RaiseMouseDown(QMouseEvent* event) {
-  // No handler starts while series output runs, whatever reached the box meanwhile.
   if (!OnMouseDown) return;
   const QPoint position = event->position().toPoint();
   const Qt::MouseButton button = event->button();
@@ -145,8 +167,7 @@ TButton::TButton(QWidget* parent, const QString& name, TBounds bounds, const QSt
   setAutoDefault(false);
   setDefault(false);
   connect(this, &QPushButton::clicked, this, [this] {
-    // A click that does not come from input (assistive technology's press, for one) must not
-    // start a handler while series output runs either.
+    // Every click, from input or not (an assistive technology's press), runs the handler.
     if (OnClick) DispatchEvent([this] { OnClick(this); });
   });
 }

@@ -9,6 +9,8 @@
 
 #include "ui/platform/system_colors.h"
 
+class QAction;
+
 // Position and size in pixels within the parent's client area.
 struct TBounds {
   int left;
@@ -24,6 +26,9 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // Single-line edit box, drawn flat. Text put in with line breaks (a paste, a drop, an input
 // method's or an assistive technology's insert) keeps what comes before the first break.
+// Whether `action` is the Paste of an edit box's own menu.
+bool IsPasteAction(const QAction& action);
+
 class TEdit : public QLineEdit {
  public:
   TEdit(QWidget* parent, const QString& name, TBounds bounds, const QString& text = {});
@@ -40,10 +45,12 @@ class TEdit : public QLineEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  // A paste (the keys', the middle button's or a drop) puts in as much as the other program
-  // gave: should it not fit in memory, the box keeps its text and "Out of memory." is shown.
+  // A paste (the keys', the middle button's, the edit menu's or a drop) puts in as much as the
+  // other program gave: should it not fit in memory, the box keeps its text and "Out of memory."
+  // is shown.
   void keyPressEvent(QKeyEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void RaiseMouseDown(QMouseEvent* event);
