@@ -21,26 +21,16 @@
 #include <vector>
 
 #include "bench/paint_watch.h"
+#include "bench/window_bench.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/toolkit/application.h"
 #include "ui/toolkit/error_box.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-class CountingPresenter : public ErrorPresenter {
- public:
-  int boxes = 0;
-  void Present(const ErrorBox& box) override {
-    ++boxes;
-    std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
-  }
-};
+using window_bench::Clock;
+using window_bench::CountingPresenter;
+using window_bench::Milliseconds;
 
 // Words of the output's kind, joined by blanks, `units` UTF-16 units of them.
 QString LineOfWords(qsizetype units) {

@@ -24,6 +24,7 @@
 
 #include "bench/one_core.h"
 #include "bench/paint_watch.h"
+#include "bench/window_bench.h"
 #include "bench/worked_example.h"
 #include "engine/memory_fields.h"
 #include "engine/series_output.h"
@@ -35,11 +36,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
+using window_bench::Clock;
+using window_bench::Milliseconds;
 
 // Resident memory now (not the peak), in bytes.
 double ResidentBytes() {
