@@ -269,6 +269,9 @@ class LineLayoutTest : public QObject {
     QTest::newRow("emoji with modifiers and marks") << emoji << 711.0 << piece;
     QTest::newRow("emoji with modifiers and marks, between pixels") << emoji << 433.7 << piece;
     QTest::newRow("emoji with modifiers and marks, narrow") << emoji << 150.25 << piece;
+    QTest::newRow("emoji with modifiers and marks, wide") << emoji << 1003.4 << piece;
+    QTest::newRow("emoji without blanks")
+        << QStringList(emoji.begin(), emoji.end() - 2) << 527.9 << piece;
     QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
   }
 
