@@ -156,10 +156,13 @@ inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizety
   return end;
 }
 
-// Between two characters below the combining marks (and no carriage return before a line feed)
-// there is always a grapheme boundary; only other text needs the finder.
+// Between two characters below the combining marks or ideographs (and no carriage return before
+// a line feed) there is always a grapheme boundary; only other text needs the finder.
 inline bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
-  if (units_[position] < 0x300 && units_[position - 1] < 0x300 && units_[position - 1] != u'\r') {
+  const char16_t before = units_[position - 1];
+  const char16_t after = units_[position];
+  if ((before < 0x300 || IsPlainWide(before)) && (after < 0x300 || IsPlainWide(after)) &&
+      before != u'\r') {
     return true;
   }
   if (!graphemes_) {
