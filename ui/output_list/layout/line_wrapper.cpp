@@ -212,21 +212,22 @@ inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int dou
   }
   const qsizetype rowStart = rows_.back() - base_;
   if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width_;
-  // The row shaped from its start, or from near where an earlier shaping of it ended.
+  const qsizetype last = end > rowStart ? LastGrapheme(rowStart, end) : end;
+  // The row shaped from its start, or from near where an earlier shaping of it ended (and no
+  // later than its last grapheme, whose ink is measured).
   qsizetype origin = rowStart;
   qreal originX = 0;
   qsizetype begin = rowStart;
   if (shapedAt_ > rowStart && shapedAt_ <= end) {
     origin = shapedAt_;
     originX = shapedAtX_;
-    begin = origin - rowStart > kShapedTailContext
-                ? LastGrapheme(rowStart, origin - kShapedTailContext + 1)
-                : rowStart;
+    if (origin - rowStart > kShapedTailContext) {
+      begin = std::min(last, LastGrapheme(rowStart, origin - kShapedTailContext + 1));
+    }
   }
-  const std::optional<RowAdvances> shaped =
-      ShapeRow(text_, begin, origin, end > rowStart ? LastGrapheme(rowStart, end) : end, end, next,
-               std::min(size_, next + kShapingContext), advances_.Font(),
-               [&](qsizetype position) { return LastGrapheme(rowStart, position); });
+  const std::optional<RowAdvances> shaped = ShapeRow(
+      text_, begin, origin, last, end, next, std::min(size_, next + kShapingContext),
+      advances_.Font(), [&](qsizetype position) { return LastGrapheme(rowStart, position); });
   if (!shaped) return sum + overhang > width_;
   shapedNext_ = originX + shaped->next;
   return originX + shaped->end + shaped->overhang.value_or(overhang) > width_;
