@@ -20,6 +20,13 @@ bool IsDigit(char16_t unit) {
 bool IsPlain(char16_t unit) {
   return IsLetter(unit) || IsDigit(unit) || unit == u' ' || unit == u'-';
 }
+bool IsIdeograph(char16_t unit) {
+  return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
+}
+// The commas and the full stop of CJK text, closing punctuation: no line breaks before them.
+bool IsWideClosing(char16_t unit) {
+  return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
+}
 
 }  // namespace
 
@@ -31,6 +38,11 @@ LineBreaks::~LineBreaks() = default;
 int LineBreaks::ByNeighbours(qsizetype position) const {
   const char16_t before = units_[position - 1];
   const char16_t after = units_[position];
+  // Between ideographs a line may break, after closing punctuation too, and never before it.
+  if (IsIdeograph(before) || IsWideClosing(before)) {
+    if (IsIdeograph(after)) return 1;
+    if (IsWideClosing(after)) return 0;
+  }
   if (!IsPlain(before) || !IsPlain(after)) return -1;
   // No break before a blank; none inside a word or a number, nor after a hyphen except before a
   // letter.

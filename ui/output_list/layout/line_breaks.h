@@ -15,7 +15,14 @@ namespace output_list {
 bool IsOtherBlank(char16_t unit);
 inline bool IsBlank(char16_t unit) {
   if (unit < 0x80) return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
-  return unit >= 0x85 && IsOtherBlank(unit);
+  // Every other white space lies in these ranges: CJK text is told apart without asking.
+  return (unit == 0x85 || unit == 0xA0 || (unit >= 0x1680 && unit <= 0x3000)) && IsOtherBlank(unit);
+}
+// Ideographs and the CJK punctuation among them that no grapheme extends: a grapheme boundary
+// lies between two of these.
+inline bool IsPlainWide(char16_t unit) {
+  return (unit >= 0x3001 && unit <= 0x3029) || (unit >= 0x3400 && unit <= 0x4DBF) ||
+         (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0xFF01 && unit <= 0xFF5E);
 }
 
 class LineBreaks {

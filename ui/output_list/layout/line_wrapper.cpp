@@ -25,6 +25,10 @@ constexpr qreal kDoubtfulAdvance = 2.0;
 // A row is shaped for that only up to this long; a longer one (of marks that take no room) is
 // summed.
 constexpr qsizetype kShapedRowColumns = 4096;
+// Once the toolkit's shaping told where the row reaches at a column, a later question shapes the
+// row only from this many columns before it (at a grapheme boundary), so that the characters the
+// shaping of the rest depends on are still in it, and a row costs its own length to wrap.
+constexpr qsizetype kShapedTailContext = 32;
 
 // Whether the font may shape `character` by more than its neighbours: marks and joiners that make
 // clusters, scripts whose letters take their forms from the word around them, presentation forms
@@ -108,6 +112,10 @@ class LineWrapper::StretchWrap {
   // Where the row goes on after [its start, end) by the toolkit's own shaping, when the last
   // question to Exceeds had it shape the row and the row took [start, end).
   std::optional<qreal> shapedNext_;
+  // A position of the row being filled where the toolkit's shaping put it, and its x there: the
+  // next shaping of the row starts near it. Negative: none in this row.
+  qsizetype shapedAt_ = -1;
+  qreal shapedAtX_ = 0;
 };
 
 inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
@@ -148,10 +156,13 @@ inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizety
   return end;
 }
 
-// Between two characters below the combining marks (and no carriage return before a line feed)
-// there is always a grapheme boundary; only other text needs the finder.
+// Between two characters below the combining marks or ideographs (and no carriage return before
+// a line feed) there is always a grapheme boundary; only other text needs the finder.
 inline bool LineWrapper::StretchWrap::GraphemeBoundary(qsizetype position) {
-  if (units_[position] < 0x300 && units_[position - 1] < 0x300 && units_[position - 1] != u'\r') {
+  const char16_t before = units_[position - 1];
+  const char16_t after = units_[position];
+  if ((before < 0x300 || IsPlainWide(before)) && (after < 0x300 || IsPlainWide(after)) &&
+      before != u'\r') {
     return true;
   }
   if (!graphemes_) {
@@ -201,13 +212,25 @@ inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int dou
   }
   const qsizetype rowStart = rows_.back() - base_;
   if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width_;
-  const std::optional<RowAdvances> shaped =
-      ShapeRow(text_, rowStart, end > rowStart ? LastGrapheme(rowStart, end) : end, end, next,
-               std::min(size_, next + kShapingContext), advances_.Font(),
-               [&](qsizetype position) { return LastGrapheme(rowStart, position); });
+  const qsizetype last = end > rowStart ? LastGrapheme(rowStart, end) : end;
+  // The row shaped from its start, or from near where an earlier shaping of it ended (and no
+  // later than its last grapheme, whose ink is measured).
+  qsizetype origin = rowStart;
+  qreal originX = 0;
+  qsizetype begin = rowStart;
+  if (shapedAt_ > rowStart && shapedAt_ <= end) {
+    origin = shapedAt_;
+    originX = shapedAtX_;
+    if (origin - rowStart > kShapedTailContext) {
+      begin = std::min(last, LastGrapheme(rowStart, origin - kShapedTailContext + 1));
+    }
+  }
+  const std::optional<RowAdvances> shaped = ShapeRow(
+      text_, begin, origin, last, end, next, std::min(size_, next + kShapingContext),
+      advances_.Font(), [&](qsizetype position) { return LastGrapheme(rowStart, position); });
   if (!shaped) return sum + overhang > width_;
-  shapedNext_ = shaped->next;
-  return shaped->end + shaped->overhang.value_or(overhang) > width_;
+  shapedNext_ = originX + shaped->next;
+  return originX + shaped->end + shaped->overhang.value_or(overhang) > width_;
 }
 
 inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) {
@@ -245,8 +268,15 @@ inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) 
       if (wrapper_.Push(base_ + position)) return true;
       rowX_ = advance;
       rowDoubts_ = graphemeDoubts;
+      shapedAt_ = -1;
+    } else if (!over && shapedNext_) {
+      // The row is known up to here: only what follows may be misjudged.
+      rowX_ = *shapedNext_;
+      rowDoubts_ = graphemeDoubts;
+      shapedAt_ = next;
+      shapedAtX_ = rowX_;
     } else {
-      rowX_ = !over && shapedNext_ ? *shapedNext_ : rowX_ + advance;
+      rowX_ += advance;
       rowDoubts_ += graphemeDoubts;
     }
     position = next;
@@ -268,10 +298,17 @@ inline bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
     if (wrapper_.Push(base_ + from)) return true;
     rowX_ = 0;
     rowDoubts_ = 0;
+    shapedAt_ = -1;
     over = Exceeds(content, overhang, wordDoubts, contentEnd, to);
   }
-  if (!over) {
-    rowX_ = shapedNext_ ? *shapedNext_ : rowX_ + content + blanks;
+  if (!over && shapedNext_) {
+    // The row is known up to here: only what follows may be misjudged.
+    rowX_ = *shapedNext_;
+    rowDoubts_ = wordDoubts;
+    shapedAt_ = to;
+    shapedAtX_ = rowX_;
+  } else if (!over) {
+    rowX_ += content + blanks;
     rowDoubts_ += wordDoubts;
   } else {
     if (BreakWord(from, contentEnd)) return true;
@@ -338,6 +375,7 @@ inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
       if (wrapper_.Push(base_ + from)) return true;
       rowX_ = 0;
       rowDoubts_ = 0;
+      shapedAt_ = -1;
     }
     if (BreakWord(from, limit)) return true;
     Commit(limit, Within::Word);

@@ -44,13 +44,15 @@ struct ShapedLine {
 };
 
 // Shapes [begin, contextEnd) of `text` as the toolkit shapes a row that begins at `begin`, and
-// gives the x of `end` and `next` (begin <= last <= end <= next <= contextEnd, the row's last
-// grapheme beginning at `last`, none when last == end); nothing for text that may run right to
-// left. `graphemeBefore` gives the grapheme boundary before a position.
+// gives the x of `end` and `next` from that of `origin` (begin <= origin <= end, begin <= last <=
+// end <= next <= contextEnd, the row's last grapheme beginning at `last`, none when last == end);
+// nothing for text that may run right to left. `graphemeBefore` gives the grapheme boundary
+// before a position.
 template <typename GraphemeBefore>
-std::optional<RowAdvances> ShapeRow(const QString& text, qsizetype begin, qsizetype last,
-                                    qsizetype end, qsizetype next, qsizetype contextEnd,
-                                    const QFont& font, const GraphemeBefore& graphemeBefore) {
+std::optional<RowAdvances> ShapeRow(const QString& text, qsizetype begin, qsizetype origin,
+                                    qsizetype last, qsizetype end, qsizetype next,
+                                    qsizetype contextEnd, const QFont& font,
+                                    const GraphemeBefore& graphemeBefore) {
   QString row = text.mid(begin, contextEnd - begin);
   for (QChar& unit : row) {
     if (MayRunRightToLeft(unit.unicode())) return std::nullopt;
@@ -58,8 +60,10 @@ std::optional<RowAdvances> ShapeRow(const QString& text, qsizetype begin, qsizet
   }
   const ShapedLine shaped(row, font);
   if (!shaped.line.isValid()) return std::nullopt;
-  RowAdvances advances{shaped.line.cursorToX(static_cast<int>(end - begin)),
-                       shaped.line.cursorToX(static_cast<int>(next - begin)), std::nullopt};
+  const qreal originX = shaped.line.cursorToX(static_cast<int>(origin - begin));
+  RowAdvances advances{shaped.line.cursorToX(static_cast<int>(end - begin)) - originX,
+                       shaped.line.cursorToX(static_cast<int>(next - begin)) - originX,
+                       std::nullopt};
   if (last == end) return advances;
   // The toolkit lets the ink of the first glyph of the row's last cluster reach past the row's
   // end: the glyph of a ligature when the row ends with one. Its overhang is what a line that

@@ -269,6 +269,9 @@ class LineLayoutTest : public QObject {
     QTest::newRow("emoji with modifiers and marks") << emoji << 711.0 << piece;
     QTest::newRow("emoji with modifiers and marks, between pixels") << emoji << 433.7 << piece;
     QTest::newRow("emoji with modifiers and marks, narrow") << emoji << 150.25 << piece;
+    QTest::newRow("emoji with modifiers and marks, wide") << emoji << 1003.4 << piece;
+    QTest::newRow("emoji without blanks")
+        << QStringList(emoji.begin(), emoji.end() - 2) << 527.9 << piece;
     QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
   }
 
@@ -379,6 +382,9 @@ class LineLayoutTest : public QObject {
     QTest::newRow("letters, digits, blanks and hyphens") << "aZ5 -";
     QTest::newRow("with punctuation") << "aZ5 -(.,\"')?";
     QTest::newRow("with other scripts and marks") << "a5 -\u00e9\u4e2d\u0301\t\u3000";
+    QTest::newRow("CJK text and its punctuation")
+        << "\u4e2d\u6587\u3400\u3002\uff0c\u3001\u300c\u300d\u30fc\u3005\u3041\u302a\u200b"
+           "\u3000 5a\u0301\"(";
   }
 
   // The breaks found by their neighbours are the finder's own, whatever surrounds them.
