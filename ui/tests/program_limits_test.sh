@@ -15,41 +15,11 @@ program=$2
 shift 2
 readonly skip=77
 
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/program_run.sh"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-work=$(mktemp -d)
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # A session's runtime folder, as a desktop session gives one: the toolkit warns without it.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
-
-start_program() {
-  "$@" >"$work/out" 2>"$work/err" &
-  program_pid=$!
-}
-
-# Waits for the program to end by itself within `seconds`; sets status to its exit status.
-wait_for_end() {
-  local seconds=$1 tenths=0
-  while kill -0 "$program_pid" 2>/dev/null; do
-    [ "$tenths" -lt $((seconds * 10)) ] || fail "still running after $seconds s; stderr: $(cat "$work/err")"
-    sleep 0.1
-    tenths=$((tenths + 1))
-  done
-  status=0
-  wait "$program_pid" || status=$?
-  program_pid=
-}
 
 # The id of the program's window whose name matches, once it is shown, or nothing after
 # `seconds` (10 unless given).

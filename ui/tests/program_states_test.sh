@@ -9,8 +9,7 @@
 # A SIGTERM must end the program within a second in every state: at once where it cannot end in
 # order, with the exit code 0 where the event loop takes it. Sanitizer builds (SANITIZED=1) are
 # given five times as long, and skip the address-space case: their run time cannot start under it.
-# What the test starts in the background ends with it, however the test ends: at its exit, and
-# by the kernel (setpriv --pdeathsig) when the test's shell is killed.
+# What the test starts in the background ends with it, however the test ends (program_run.sh).
 set -euo pipefail
 
 case_name=$1
@@ -19,48 +18,7 @@ readonly skip=77
 limit_ms=1000
 [ "${SANITIZED:-0}" = 1 ] && limit_ms=5000
 
-fail() {
-  echo "FAIL ($case_name): $*" >&2
-  exit 1
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-work=$(mktemp -d)
-program_pid=
-server_pid=
-cleanup() {
-  local pid
-  for pid in $program_pid $server_pid; do
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Runs a command in the background that the kernel ends when this shell ends.
-in_background() {
-  setpriv --pdeathsig KILL "$@" &
-}
-
-start_program() {
-  in_background "$@" >"$work/out" 2>"$work/err"
-  program_pid=$!
-}
-
-# Waits for the program to end by itself within `seconds`; sets status to its exit status.
-wait_for_end() {
-  local seconds=$1 tenths=0
-  while kill -0 "$program_pid" 2>/dev/null; do
-    [ "$tenths" -lt $((seconds * 10)) ] || fail "still running after $seconds s; stderr: $(cat "$work/err")"
-    sleep 0.1
-    tenths=$((tenths + 1))
-  done
-  status=0
-  wait "$program_pid" || status=$?
-  program_pid=
-}
+source "$(dirname "$0")/program_run.sh"
 
 # Sends SIGTERM and checks that the program ends within the limit with one of the statuses given.
 terminate_expecting() {
