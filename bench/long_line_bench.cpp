@@ -119,14 +119,7 @@ class Bench {
   // Does `act` and takes events until the memo has painted after it; the milliseconds from the
   // start of `act`.
   double UntilPainted(const std::function<void()>& act) {
-    const int paintsBefore = watch_.paints;
-    const auto begin = Clock::now();
-    act();
-    const auto giveUp = Clock::now() + std::chrono::seconds(120);
-    while (watch_.paints == paintsBefore && Clock::now() < giveUp) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return Milliseconds(Clock::now() - begin);
+    return window_bench::UntilPainted(watch_, act);
   }
 
   // The median of `times` runs of `act`.

@@ -57,14 +57,7 @@ Figures Measure(const std::function<void(TMemo&)>& append) {
   memo->setFocus();
   QCoreApplication::processEvents();
   const auto untilPainted = [&](const std::function<void()>& act) {
-    const int paintsBefore = watch.paints;
-    const auto begin = Clock::now();
-    act();
-    const auto giveUp = Clock::now() + std::chrono::seconds(120);
-    while (watch.paints == paintsBefore && Clock::now() < giveUp) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return Milliseconds(Clock::now() - begin);
+    return window_bench::UntilPainted(watch, act);
   };
   Figures figures;
   figures.append = untilPainted([&] { append(*memo); });

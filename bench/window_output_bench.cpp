@@ -96,13 +96,8 @@ void EnterSeries(const QString& op, const QString& step, const QString& count) {
 // Does `act` and takes events until the memo has painted after it and the loop is idle; gives
 // the milliseconds from the start of `act`.
 double UntilPainted(const std::function<void()>& act) {
-  const int paintsBefore = paintWatch->paints;
   const auto begin = Clock::now();
-  act();
-  const auto giveUp = Clock::now() + std::chrono::seconds(120);
-  while (paintWatch->paints == paintsBefore && Clock::now() < giveUp) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
+  window_bench::UntilPainted(*paintWatch, act);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return Milliseconds(Clock::now() - begin);
 }
