@@ -87,6 +87,29 @@ def mouse_press(accessible):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
+def memorize_the_worked_cells(seriesgen):
+    """The program's application on the bus, its output list and its fields by their names, once
+    the worked example's cells are memorized and cell 2 selected through the windows' own
+    controls; None where a field was not found."""
+    application = wait_for("the program on the accessibility bus",
+                           lambda: application_of(seriesgen.pid))
+    memo = wait_for("the output list by its name", lambda: named(application, LIST_NAME))
+    fields = {name: named(application, name)
+              for name in CELL_NAMES + [START_NAME, OPERATOR_NAME, STEP_NAME]}
+    for name, field in fields.items():
+        check(field is not None, f'a field named "{name}"')
+    if None in fields.values():
+        return None
+    type_into(fields["第 1 格"], "ITEM")
+    type_into(fields["第 2 格"], "5")
+    type_into(fields["第 3 格"], "-A")
+    press(application, "記憶")
+    mouse_press(fields["第 2 格"])
+    wait_for("the start field to take cell 2",
+             lambda: fields[START_NAME].queryText().getText(0, -1) == "5")
+    return application, memo, fields
+
+
 def expected_lines():
     # The worked example: "ITEM", the varying cell from 5 by "+ 3", "-A".
     return (f"ITEM{5 + 3 * line}-A\n" for line in range(1, LINE_COUNT + 1))
@@ -126,24 +149,11 @@ def main():
 
 
 def run(seriesgen):
-    application = wait_for("the program on the accessibility bus",
-                           lambda: application_of(seriesgen.pid))
-    memo = wait_for("the output list by its name", lambda: named(application, LIST_NAME))
-    fields = {name: named(application, name)
-              for name in CELL_NAMES + [START_NAME, OPERATOR_NAME, STEP_NAME]}
-    for name, field in fields.items():
-        check(field is not None, f'a field named "{name}"')
-    if None in fields.values():
-        return
-
     # The worked example, through the windows' own controls.
-    type_into(fields["第 1 格"], "ITEM")
-    type_into(fields["第 2 格"], "5")
-    type_into(fields["第 3 格"], "-A")
-    press(application, "記憶")
-    mouse_press(fields["第 2 格"])
-    wait_for("the start field to take cell 2",
-             lambda: fields[START_NAME].queryText().getText(0, -1) == "5")
+    found = memorize_the_worked_cells(seriesgen)
+    if found is None:
+        return
+    application, memo, fields = found
     type_into(fields[OPERATOR_NAME], "+")
     type_into(fields[STEP_NAME], "3")
     press(application, "設定輸出倍數")

@@ -15,10 +15,9 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_bus_test import (CELL_NAMES, COUNT_NAME, LIST_NAME, OPERATOR_NAME,  # noqa: E402
-                                    PATIENCE, START_NAME, STEP_NAME, application_of, check,
-                                    descendants, failures, mouse_press, named, press, type_into,
-                                    wait_for)
+from accessibility_bus_test import (COUNT_NAME, OPERATOR_NAME, PATIENCE, STEP_NAME,  # noqa: E402
+                                    check, descendants, failures, memorize_the_worked_cells,
+                                    mouse_press, named, press, type_into, wait_for)
 
 LINE_COUNT = 2147483647
 INT_MAX = 2147483647
@@ -142,20 +141,10 @@ def main():
 
 
 def run(seriesgen, reader):
-    application = wait_for("the program on the accessibility bus",
-                           lambda: application_of(seriesgen.pid))
-    memo = wait_for("the output list by its name", lambda: named(application, LIST_NAME))
-    fields = {name: named(application, name)
-              for name in CELL_NAMES + [START_NAME, OPERATOR_NAME, STEP_NAME]}
-    if not check(None not in fields.values(), "every field found by its name"):
+    found = memorize_the_worked_cells(seriesgen)
+    if found is None:
         return
-    type_into(fields["第 1 格"], "ITEM")
-    type_into(fields["第 2 格"], "5")
-    type_into(fields["第 3 格"], "-A")
-    press(application, "記憶")
-    mouse_press(fields["第 2 格"])
-    wait_for("the start field to take cell 2",
-             lambda: fields[START_NAME].queryText().getText(0, -1) == "5")
+    application, memo, fields = found
     type_into(fields[OPERATOR_NAME], "*")
     output = wait_for('the button "輸出"', lambda: named(application, "輸出"))
 
