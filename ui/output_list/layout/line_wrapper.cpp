@@ -88,6 +88,9 @@ class LineWrapper::StretchWrap {
   bool Place(qsizetype from, qsizetype to);
   bool GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished);
   bool GoOnInBlanks(qsizetype& from, LineBreaks& breaks, bool& finished);
+  // Moves the point on to `to`, the next place where a row may begin: the row ends there when
+  // the line does, else the pass goes on (`finished` false).
+  bool MoveOnTo(qsizetype& from, qsizetype to, bool& finished);
   bool StretchEnds(qsizetype from);
 
   LineWrapper& wrapper_;
@@ -338,13 +341,7 @@ inline bool LineWrapper::StretchWrap::GoOnInWord(qsizetype& from, LineBreaks& br
   const qsizetype contentEnd = ContentEndOf(from, to);
   if (BreakWord(from, contentEnd)) return true;
   rowX_ += WidthOf(contentEnd, to);
-  from = to;
-  if (base_ + from >= length_) {
-    Commit(from, Within::Row);
-    return true;
-  }
-  finished = false;
-  return true;
+  return MoveOnTo(from, to, finished);
 }
 
 // Goes on over the blanks that the point lies in, which hang past the row's end.
@@ -357,6 +354,10 @@ inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& 
     return true;
   }
   rowX_ += WidthOf(from, to);
+  return MoveOnTo(from, to, finished);
+}
+
+inline bool LineWrapper::StretchWrap::MoveOnTo(qsizetype& from, qsizetype to, bool& finished) {
   from = to;
   if (base_ + from >= length_) {
     Commit(from, Within::Row);
