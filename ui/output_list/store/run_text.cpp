@@ -36,31 +36,28 @@ TextCounts MarkedText::CountsBefore(std::uint64_t offset) const {
   return counts;
 }
 
-std::uint64_t MarkedText::OffsetOfUnit(std::uint64_t from, std::uint64_t unit) const {
-  const std::uint64_t target = CountsBefore(from).utf16 + unit;
-  if (target >= counts_.utf16) return text_.size();
-  // The last mark at or before the unit: a character cut by the mark was counted before it, so
-  // the unit's character starts after the mark. Every mark's distance holds some characters.
+std::uint64_t MarkedText::Seek(std::uint64_t from, std::uint64_t count,
+                               std::uint64_t TextCounts::*counted,
+                               std::size_t (*find)(std::string_view, std::uint64_t)) const {
+  const std::uint64_t target = CountsBefore(from).*counted + count;
+  if (target >= counts_.*counted) return text_.size();
+  // The last mark with no more of them before it than the target: what is sought lies after it,
+  // within a mark's distance (a character cut by the mark was counted before it, so the unit's
+  // character starts after the mark too).
   const auto after = std::upper_bound(
       marks_.begin(), marks_.end(), target,
-      [](std::uint64_t units, const TextCounts& mark) { return units < mark.utf16; });
+      [counted](std::uint64_t sought, const TextCounts& mark) { return sought < mark.*counted; });
   const std::uint64_t start = std::max<std::uint64_t>(
       from, static_cast<std::uint64_t>(after - marks_.begin() - 1) * kMarkDistance);
-  const std::uint64_t unitsBefore = CountsBefore(start).utf16;
-  return start + output_list::OffsetOfUnit(text_.substr(start), target - unitsBefore);
+  return start + find(text_.substr(start), target - CountsBefore(start).*counted);
+}
+
+std::uint64_t MarkedText::OffsetOfUnit(std::uint64_t from, std::uint64_t unit) const {
+  return Seek(from, unit, &TextCounts::utf16, output_list::OffsetOfUnit);
 }
 
 std::uint64_t MarkedText::OffsetAfterBreak(std::uint64_t from, std::uint64_t index) const {
-  const std::uint64_t target = CountsBefore(from).breaks + index;
-  if (target >= counts_.breaks) return text_.size();
-  // The last mark with no more breaks before it than the target: the break lies after it.
-  const auto after = std::upper_bound(
-      marks_.begin(), marks_.end(), target,
-      [](std::uint64_t breaks, const TextCounts& mark) { return breaks < mark.breaks; });
-  const std::uint64_t start = std::max<std::uint64_t>(
-      from, static_cast<std::uint64_t>(after - marks_.begin() - 1) * kMarkDistance);
-  const std::uint64_t breaksBefore = CountsBefore(start).breaks;
-  return start + output_list::OffsetAfterBreak(text_.substr(start), target - breaksBefore);
+  return Seek(from, index, &TextCounts::breaks, output_list::OffsetAfterBreak);
 }
 
 RunText::RunText(std::shared_ptr<const engine::SeriesRun> series) : run_(std::move(series)) {

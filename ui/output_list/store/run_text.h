@@ -38,6 +38,11 @@ class MarkedText {
   std::uint64_t OffsetAfterBreak(std::uint64_t from, std::uint64_t index) const;
 
  private:
+  // The offset from `from` on where `count` more of what `counted` counts have passed, found by
+  // `find` from the last mark before it.
+  std::uint64_t Seek(std::uint64_t from, std::uint64_t count, std::uint64_t TextCounts::*counted,
+                     std::size_t (*find)(std::string_view, std::uint64_t)) const;
+
   std::string_view text_;
   TextCounts counts_;
   std::vector<TextCounts> marks_;  // counts of [0, i * kMarkDistance)
