@@ -287,9 +287,22 @@ class ErrorMessageBox : public QMessageBox {
  protected:
   // Not through the guarded dispatch: this box is the reporting of failures itself, and the hints
   // cannot fail.
+  // The toolkit centres the box over its owner by a guess of the window manager's frame, which
+  // a tall box can get wrong by the title bar's height: its text keeps half the room it leaves on
+  // the screen above it and below it, so the frame stays on the screen however large it is.
+  void KeepClearOfTheScreensEdges() {
+    const QRect area = screen()->availableGeometry();
+    const int margin = kRoomAroundText / 2;
+    const QRect placed = geometry();
+    const int lowest = std::max(area.top() + margin, area.bottom() + 1 - margin - placed.height());
+    const int top = std::clamp(placed.top(), area.top() + margin, lowest);
+    if (top != placed.top()) move(pos() + QPoint(0, top - placed.top()));
+  }
+
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
     if (event->spontaneous()) return;
+    KeepClearOfTheScreensEdges();
     HintMessageBox(this);
     if (windowTitle().isEmpty()) HintEmptyCaption(this);
   }
