@@ -116,9 +116,12 @@ struct Transfer {
   std::optional<std::string> Convert(xcb_atom_t target, xcb_atom_t incr, xcb_atom_t& type) const {
     xcb_delete_property(connection, window, property);
     xcb_convert_selection(connection, window, selection, target, property, time);
-    const auto notified = WaitFor([this](const xcb_generic_event_t* event) {
-      return EventType(event) == XCB_SELECTION_NOTIFY &&
-             reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
+    // The answer to this request, not a late one to a request that timed out before it.
+    const auto notified = WaitFor([this, target](const xcb_generic_event_t* event) {
+      if (EventType(event) != XCB_SELECTION_NOTIFY) return false;
+      const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+      return notify->requestor == window && notify->selection == selection &&
+             notify->target == target;
     });
     if (!notified ||
         reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property ==

@@ -1,9 +1,10 @@
 // Another X client that owns the clipboard, as the tests of a paste from another program need one;
 // plain xcb, so that nothing of the toolkit's own transfer stands on this side either:
-//   clipboard_owner FILE            offers the bytes of FILE
-//   clipboard_owner --repeat N [--unsized]   offers N bytes "a", made as they are sent, never held
+//   clipboard_owner [OPTION...] FILE          offers the bytes of FILE
+//   clipboard_owner [OPTION...] --repeat N    offers N bytes "a", made as they are sent, never held
 // as UTF8_STRING, STRING and TEXT, a value larger than 256 KB in pieces (INCR), whose announced
-// lower bound of the size is the size, or 0 with --unsized, as some owners give. Prints "owned"
+// lower bound of the size is the size. Options, as owners differ: --unsized announces 0 as the
+// bound, --string-only offers STRING alone, --refuse refuses every conversion. Prints "owned"
 // once it owns the CLIPBOARD selection, and ends when another client takes it or after 300 s.
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -40,6 +41,8 @@ std::string fileBytes;
 std::uint64_t repeated = 0;
 bool generated = false;
 bool unsized = false;
+bool stringOnly = false;
+bool refuse = false;
 
 std::uint64_t Size() {
   return generated ? repeated : fileBytes.size();
@@ -74,16 +77,27 @@ void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--repeat") == 0) {
-    generated = true;
-    repeated = std::strtoull(argv[2], nullptr, 10);
-    unsized = argc == 4 && std::strcmp(argv[3], "--unsized") == 0;
-  } else if (argc == 2) {
-    std::ifstream file(argv[1], std::ios::binary);
+  int at = 1;
+  for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
+    if (std::strcmp(argv[at], "--unsized") == 0) {
+      unsized = true;
+    } else if (std::strcmp(argv[at], "--string-only") == 0) {
+      stringOnly = true;
+    } else if (std::strcmp(argv[at], "--refuse") == 0) {
+      refuse = true;
+    } else if (std::strcmp(argv[at], "--repeat") == 0 && at + 1 < argc) {
+      generated = true;
+      repeated = std::strtoull(argv[++at], nullptr, 10);
+    } else {
+      break;
+    }
+  }
+  if (!generated && at + 1 == argc) {
+    std::ifstream file(argv[at], std::ios::binary);
     if (!file) return 2;
     fileBytes.assign(std::istreambuf_iterator<char>(file), {});
-  } else {
-    std::fputs("usage: clipboard_owner FILE | clipboard_owner --repeat N [--unsized]\n", stderr);
+  } else if (!generated || at != argc) {
+    std::fputs("usage: clipboard_owner [OPTION...] FILE | --repeat N\n", stderr);
     return 2;
   }
   connection = xcb_connect(nullptr, nullptr);
@@ -135,13 +149,19 @@ int main(int argc, char** argv) {
     if (type == XCB_SELECTION_REQUEST) {
       const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
       const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
-      if (request.target == targets) {
-        const xcb_atom_t offered[] = {targets, utf8String, XCB_ATOM_STRING, text};
+      const bool served = stringOnly
+                              ? request.target == XCB_ATOM_STRING
+                              : request.target == utf8String || request.target == XCB_ATOM_STRING ||
+                                    request.target == text;
+      if (refuse) {
+        Notify(request, XCB_NONE);
+      } else if (request.target == targets) {
+        const xcb_atom_t all[] = {targets, utf8String, XCB_ATOM_STRING, text};
+        const xcb_atom_t stringAlone[] = {targets, XCB_ATOM_STRING};
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
-                            XCB_ATOM_ATOM, 32, 4, offered);
+                            XCB_ATOM_ATOM, 32, stringOnly ? 2 : 4, stringOnly ? stringAlone : all);
         Notify(request, property);
-      } else if (request.target == utf8String || request.target == XCB_ATOM_STRING ||
-                 request.target == text) {
+      } else if (served) {
         const xcb_atom_t valueType = request.target == text ? utf8String : request.target;
         if (Size() <= kPiece) {
           const std::string value = Piece(0, Size());

@@ -109,28 +109,37 @@ class ForeignPasteTest : public QObject {
   }
 
   void thePasteIsTheOwnersText_data() {
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("offered");
     QTest::addColumn<QByteArray>("stored");
-    QTest::newRow("line feeds") << QByteArray("one\ntwo\n\nthree")
+    const QStringList all;
+    QTest::newRow("line feeds") << all << QByteArray("one\ntwo\n\nthree")
                                 << QByteArray("one\ntwo\n\nthree");
-    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\ntwo\n");
-    QTest::newRow("CR alone") << QByteArray("a\rb\r\rc") << QByteArray("a\nb\n\nc");
-    QTest::newRow("multi-byte") << QByteArray(
-                                       "Gr\xc3\xbc\xc3\x9f"
-                                       "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80")
+    QTest::newRow("CR LF") << all << QByteArray("one\r\ntwo\r\n") << QByteArray("one\ntwo\n");
+    QTest::newRow("CR alone") << all << QByteArray("a\rb\r\rc") << QByteArray("a\nb\n\nc");
+    QTest::newRow("multi-byte") << all
                                 << QByteArray(
                                        "Gr\xc3\xbc\xc3\x9f"
-                                       "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80");
-    QTest::newRow("faulty UTF-8") << QByteArray(
+                                       "e \xe6\x97\xa5 \xf0\x9f\x98\x80")
+                                << QByteArray(
+                                       "Gr\xc3\xbc\xc3\x9f"
+                                       "e \xe6\x97\xa5 \xf0\x9f\x98\x80");
+    QTest::newRow("faulty UTF-8") << all
+                                  << QByteArray(
                                          "a\xff"
-                                         "b")
+                                         "b\r\n")
                                   << QByteArray(
                                          "a\xef\xbf\xbd"
-                                         "b");
+                                         "b\n");
+    QTest::newRow("Latin-1 by STRING")
+        << QStringList{"--string-only"} << QByteArray("caf\xe9 \xa0x\r\ny")
+        << QByteArray("caf\xc3\xa9 \xc2\xa0x\ny");
+    QTest::newRow("refused") << QStringList{"--refuse"} << QByteArray("text") << QByteArray();
     const auto [offered, stored] = ManyLines(20 << 20);
-    QTest::newRow("20 MB in pieces") << offered << stored;
+    QTest::newRow("20 MB in pieces") << all << offered << stored;
   }
   void thePasteIsTheOwnersText() {
+    QFETCH(QStringList, options);
     QFETCH(QByteArray, offered);
     QFETCH(QByteArray, stored);
     QTemporaryFile file;
@@ -139,7 +148,7 @@ class ForeignPasteTest : public QObject {
     file.close();
     std::vector<ErrorBox>& boxes = RecordErrorBoxes();
     QProcess owner;
-    QVERIFY(StartOwner(owner, {file.fileName()}));
+    QVERIFY(StartOwner(owner, options + QStringList{file.fileName()}));
     ShowBeforeAfter();
     QTest::keyClick(Form1->Memo1, Qt::Key_V, Qt::ControlModifier);
     EndOwner(owner);
