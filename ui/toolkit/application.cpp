@@ -52,18 +52,6 @@ bool IsForeign(const std::exception_ptr& failure) {
   }
 }
 
-bool IsOutOfMemory(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const engine::EOutOfMemory&) {
-    return true;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Enough for the box, its text and the event loop it runs, with the toolkit's images of it.
 constexpr std::size_t kMemoryReserve = 8 << 20;
 
@@ -159,6 +147,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleEvent(FunctionRef<void()> handler) noexcept {
+  // Memory that ran out may have come back since a box was shown without the reserve; while a
+  // box is open the reserve is its.
+  if (!memoryReserve_ && !presenting_) memoryReserve_ = std::malloc(kMemoryReserve);
   try {
     handler();
   } catch (...) {
@@ -209,18 +200,21 @@ void TApplication::ShowException(const std::exception_ptr& failure) noexcept {
       WriteToStandardError(title_.toStdString() + ": " + DescriptionOf(failure));
     }
     if (faults_ > 0) return;
-    if (IsOutOfMemory(failure)) {
-      std::free(std::exchange(memoryReserve_, nullptr));
-    }
+    // Whatever failed, memory may be short by now, and the toolkit does not survive a box it
+    // cannot allocate (it crashes loading the box's icon): the box is made from the reserve.
+    std::free(std::exchange(memoryReserve_, nullptr));
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QPointer<QWidget> activeWindow = QApplication::activeWindow();
     const QPointer<QWidget> focusedControl = QApplication::focusWidget();
+    presenting_ = true;
     presenter_->Present({title_, ErrorBoxText(MessageOf(failure)), QMessageBox::Critical,
                          QMessageBox::Ok, MainForm()});
+    presenting_ = false;
     if (activeWindow) activeWindow->activateWindow();
     if (focusedControl) focusedControl->setFocus();
   } catch (...) {
   }
+  presenting_ = false;
   if (!memoryReserve_) memoryReserve_ = std::malloc(kMemoryReserve);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -106,9 +107,10 @@ class TApplication : public EventGuard {
   std::vector<OwnedForm> forms_;
   int faults_ = 0;
   ReportOnce posted_;
-  // Address space kept back for the error box: released when memory has run out, so that the
-  // box that says so can still be made, and taken again once it is closed.
+  // Address space kept back for the error box: released while a box is shown, so that it can
+  // still be made when memory has run out, and taken again once it is closed.
   void* memoryReserve_ = nullptr;
+  bool presenting_ = false;
 };
 
 // The one application object, for the whole run.
