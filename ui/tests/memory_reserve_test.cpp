@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -47,15 +48,15 @@ std::vector<void*> TakeAllAddressSpace(std::size_t smallest = 64) {
 }
 
 // Runs `work` with the address space limited to what the process uses now and 64 MiB more, all
-// of it taken in blocks of 64 KiB and more; false when no block could be taken.
+// of it taken in blocks of `smallest` bytes and more; false when no block could be taken.
 template <class Work>
-bool WithNoLargeBlockLeft(Work work) {
+bool WithNoLargeBlockLeft(Work work, std::size_t smallest = 64 << 10) {
   rlimit unchanged{};
   if (getrlimit(RLIMIT_AS, &unchanged) != 0) return false;
   rlimit tight = unchanged;
   tight.rlim_cur = AddressSpaceInUse() + (64 << 20);
   if (setrlimit(RLIMIT_AS, &tight) != 0) return false;
-  std::vector<void*> blocks = TakeAllAddressSpace(64 << 10);
+  std::vector<void*> blocks = TakeAllAddressSpace(smallest);
   work();
   for (void* block : blocks) std::free(block);
   setrlimit(RLIMIT_AS, &unchanged);
@@ -145,6 +146,29 @@ class MemoryReserveTest : public QObject {
       });
     }));
     QCOMPARE(closer.Shown(), QStringList{shown});
+    EndWindows();
+  }
+
+  // The line-count window opens, and is drawn, with no block left as large as the icon's
+  // largest image: its window was made at the start.
+  void theLineCountWindowOpensWithNoBlockLeftForTheIcon() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own allocator does not run out where the program's does");
+#endif
+    QVERIFY(StartWindows());
+    std::vector<ErrorBox>& boxes = RecordErrorBoxes();
+    QTest::failOnWarning(QRegularExpression("out of memory|Painter not active"));
+    bool exposed = false;
+    QVERIFY(WithNoLargeBlockLeft(
+        [&] {
+          QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+          exposed = QTest::qWaitForWindowExposed(Form2);
+          QTest::qWait(200);
+        },
+        256 << 10));
+    QVERIFY(exposed);
+    QVERIFY(Form2->isVisible());
+    QVERIFY(boxes.empty());
     EndWindows();
   }
 };

@@ -47,6 +47,10 @@ class TApplication : public EventGuard {
   void CreateForm(Form*& reference) {
     forms_.reserve(forms_.size() + 1);  // so that the window, once made, is surely kept
     auto* form = new Form;
+    // The window system's window is made now, while the start-up has the memory for it: made at
+    // the first show, it converts the icon into images of every size, and the toolkit crashes
+    // where memory for them has run out by then.
+    form->winId();
     reference = form;
     Form** cleared = &reference;
     forms_.push_back({form, [cleared] { *cleared = nullptr; }});
