@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -44,6 +45,14 @@ bool ShapesInContext(char32_t character) {
          (character >= 0xFE70 && character <= 0xFEFF) || character >= 0x10000;
 }
 
+// Whether `value` is a whole number of 64ths of a pixel, as the toolkit's advances are: sums of
+// such values below kExactSum are exact in any order.
+bool InSixtyFourths(qreal value) {
+  const qreal scaled = value * 64;
+  return scaled == std::floor(scaled);
+}
+constexpr qreal kExactSum = qreal(std::int64_t{1} << 46);
+
 }  // namespace
 
 // The wrapping of one stretch of the line, from the wrapper's point on: the row being filled
@@ -75,6 +84,7 @@ class LineWrapper::StretchWrap {
   // The character at `position`, moving past it.
   char32_t CharacterAt(qsizetype& position) const;
   qreal WidthOf(qsizetype begin, qsizetype end);
+  qsizetype SumBlankRun(qreal& sum, qsizetype position, qsizetype end);
   qsizetype ContentEndOf(qsizetype begin, qsizetype end) const;
   bool GraphemeBoundary(qsizetype position);
   qsizetype LastGrapheme(qsizetype begin, qsizetype end);
@@ -82,6 +92,19 @@ class LineWrapper::StretchWrap {
   qsizetype WordLimit(qsizetype begin);
   bool BlanksRunPast(qsizetype contentEnd) const;
   bool Exceeds(qreal sum, qreal overhang, int doubtful, qsizetype end, qsizetype next);
+  bool ExceedsShaped(qreal sum, qreal overhang, qsizetype end, qsizetype next);
+  // A word and the blanks after it, [from, to), as the row's end is judged by.
+  struct Word {
+    qsizetype to = 0;
+    qsizetype contentEnd = 0;  // where its blanks begin
+    qreal content = 0;         // the advances up to contentEnd
+    qreal overhang = 0;        // of its last grapheme
+    qreal blanks = 0;          // the advances of its blanks
+    int doubts = 0;            // its characters the sum may misjudge
+  };
+  Word Measure(qsizetype from, qsizetype to);
+  bool MeasurePlain(qsizetype from, Word& word);
+  bool Fit(qsizetype from, const Word& word);
   void Commit(qsizetype position, Within within);
   void CommitAmongBlanks(qsizetype from);
   bool BreakWord(qsizetype begin, qsizetype end);
@@ -139,6 +162,9 @@ inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
   qsizetype position = begin;
   char32_t character = CharacterAt(position);
   for (;;) {
+    if (character == u' ' && position < end && units_[position] == u' ') {
+      position = SumBlankRun(sum, position, end);
+    }
     sum += advances_.Of(character);
     if (ShapesInContext(character)) ++doubted_;
     if (position >= size_) break;
@@ -152,6 +178,29 @@ inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
     position = next;
   }
   return sum;
+}
+
+// Adds to `sum` what WidthOf adds for the blanks from `position` - 1 on that a blank follows before
+// `end`, and gives the position after the last of them: a run of blanks costs a multiplication
+// where its sum is exact, which it is for the toolkit's advances.
+inline qsizetype LineWrapper::StretchWrap::SumBlankRun(qreal& sum, qsizetype position,
+                                                       qsizetype end) {
+  qsizetype run = position;
+  while (run < end && units_[run] == u' ') ++run;
+  const qreal advance = advances_.Of(U' ');
+  const qreal kerning = advances_.PairOf(U' ', U' ').kerning;
+  doubted_ += advances_.PairOf(U' ', U' ').joins ? static_cast<int>(run - position) : 0;
+  const qreal count = static_cast<qreal>(run - position);
+  if (InSixtyFourths(sum) && InSixtyFourths(advance) && InSixtyFourths(kerning) &&
+      std::abs(sum) + count * (std::abs(advance) + std::abs(kerning)) < kExactSum) {
+    sum += count * advance + count * kerning;
+  } else {
+    for (qsizetype blank = position; blank < run; ++blank) {
+      sum += advance;
+      sum += kerning;
+    }
+  }
+  return run;
 }
 
 inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
@@ -213,6 +262,12 @@ inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int dou
   if (std::abs(sum + overhang - width_) > kDoubtfulAdvance * doubtful) {
     return sum + overhang > width_;
   }
+  return ExceedsShaped(sum, overhang, end, next);
+}
+
+// Exceeds where the sum is too near the width to tell, out of line: it is rare.
+Q_NEVER_INLINE bool LineWrapper::StretchWrap::ExceedsShaped(qreal sum, qreal overhang,
+                                                            qsizetype end, qsizetype next) {
   const qsizetype rowStart = rows_.back() - base_;
   if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width_;
   const qsizetype last = end > rowStart ? LastGrapheme(rowStart, end) : end;
@@ -290,12 +345,100 @@ inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) 
 // A word and the blanks after it, [from, to): on the row if it fits, else on a new row, broken
 // at graphemes if it is wider than a row. True when a new row met an old one.
 inline bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
-  const qsizetype contentEnd = ContentEndOf(from, to);
+  return Fit(from, Measure(from, to));
+}
+
+inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetype from,
+                                                                        qsizetype to) {
+  Word word;
+  word.to = to;
+  word.contentEnd = ContentEndOf(from, to);
   const int doubtedBefore = doubted_;
-  const qreal content = WidthOf(from, contentEnd);
-  const qreal overhang = contentEnd > from ? LastOverhang(from, contentEnd) : 0;
-  const qreal blanks = WidthOf(contentEnd, to);
-  const int wordDoubts = doubted_ - doubtedBefore;
+  word.content = WidthOf(from, word.contentEnd);
+  word.overhang = word.contentEnd > from ? LastOverhang(from, word.contentEnd) : 0;
+  word.blanks = WidthOf(word.contentEnd, to);
+  word.doubts = doubted_ - doubtedBefore;
+  return word;
+}
+
+// The word at `from` measured as Measure(from, NextRowStart(from)) measures it, in one pass over
+// its units, where they are ASCII letters, digits, hyphens and blanks, whose breaks their
+// neighbours tell, whose graphemes are single units and whose advances are whole 64ths of a pixel,
+// summed exactly as integers; false where they are not (the word ends at another character, or
+// runs to where the stretch is not trusted), with `word` unchanged.
+inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, Word& word) {
+  // 1 letter, 2 digit, 3 hyphen, 4 blank, 0 other.
+  static constexpr auto kKinds = [] {
+    std::array<unsigned char, 0x80> kinds{};
+    for (char16_t unit = u'a'; unit <= u'z'; ++unit) kinds[unit] = 1;
+    for (char16_t unit = u'A'; unit <= u'Z'; ++unit) kinds[unit] = 1;
+    for (char16_t unit = u'0'; unit <= u'9'; ++unit) kinds[unit] = 2;
+    kinds[u'-'] = 3;
+    kinds[u' '] = 4;
+    return kinds;
+  }();
+  char16_t unit = units_[from];
+  if (unit >= 0x80 || kKinds[unit] == 0) return false;
+  std::int64_t content = 0;
+  std::int64_t blanks = 0;
+  qsizetype position = from;
+  // The word's text: letters, digits and hyphens up to a break after a hyphen, or up to blanks.
+  while (unit != u' ') {
+    const qsizetype next = position + 1;
+    if (next >= trusted_) return false;
+    const char16_t following = units_[next];
+    if (following >= 0x80 || kKinds[following] == 0) return false;
+    const std::int32_t step = advances_.AsciiStep(unit, following);
+    if (step == CharacterAdvances::kNoStep) return false;
+    content += step;
+    position = next;
+    if (unit == u'-' && kKinds[following] == 1) {
+      word.to = position;
+      word.contentEnd = position;
+      word.content = static_cast<qreal>(content) / 64;
+      word.overhang = advances_.Overhang(unit);
+      word.blanks = 0;
+      word.doubts = 0;
+      return true;
+    }
+    unit = following;
+  }
+  const qsizetype contentEnd = position;
+  // The blanks after it, up to the next character that is not one, where a row may begin.
+  qsizetype runEnd = position + 1;
+  while (runEnd < trusted_ && units_[runEnd] == u' ') ++runEnd;
+  if (runEnd >= trusted_) return false;
+  const char16_t following = units_[runEnd];
+  if (following >= 0x80 || IsBlank(following)) return false;
+  const std::int32_t between = advances_.AsciiStep(u' ', u' ');
+  const std::int32_t last = advances_.AsciiStep(u' ', following);
+  if ((runEnd - position > 1 && between == CharacterAdvances::kNoStep) ||
+      last == CharacterAdvances::kNoStep) {
+    return false;
+  }
+  blanks = static_cast<std::int64_t>(runEnd - position - 1) * between + last;
+  // Exact as doubles too, as the sums of the general path are.
+  if (std::abs(content) >= (std::int64_t{1} << 52) || blanks >= (std::int64_t{1} << 52)) {
+    return false;
+  }
+  word.to = runEnd;
+  word.contentEnd = contentEnd;
+  word.content = static_cast<qreal>(content) / 64;
+  word.overhang = contentEnd > from ? advances_.Overhang(units_[contentEnd - 1]) : 0;
+  word.blanks = static_cast<qreal>(blanks) / 64;
+  word.doubts = 0;
+  return true;
+}
+
+// Puts the measured word at `from` on the row if it fits, else on a new row, broken at
+// graphemes if it is wider than a row. True when a new row met an old one.
+inline bool LineWrapper::StretchWrap::Fit(qsizetype from, const Word& word) {
+  const qsizetype to = word.to;
+  const qsizetype contentEnd = word.contentEnd;
+  const qreal content = word.content;
+  const qreal overhang = word.overhang;
+  const qreal blanks = word.blanks;
+  const int wordDoubts = word.doubts;
   bool over = Exceeds(rowX_ + content, overhang, rowDoubts_ + wordDoubts, contentEnd, to);
   if (over && rows_.back() < base_ + from) {
     if (wrapper_.Push(base_ + from)) return true;
@@ -407,10 +550,15 @@ inline bool LineWrapper::StretchWrap::Run() {
     const bool result = GoOnInBlanks(from, breaks, finished);
     if (finished) return result;
   }
-  for (qsizetype to = breaks.NextRowStart(from);; to = breaks.NextRowStart(from)) {
-    if (to > trusted_) return StretchEnds(from);
-    if (Place(from, to)) return true;
-    from = to;
+  for (;;) {
+    Word word;
+    if (!MeasurePlain(from, word)) {
+      const qsizetype to = breaks.NextRowStart(from);
+      if (to > trusted_) return StretchEnds(from);
+      word = Measure(from, to);
+    }
+    if (Fit(from, word)) return true;
+    from = word.to;
     if (base_ + from >= length_) {
       Commit(from, Within::Row);
       return true;
