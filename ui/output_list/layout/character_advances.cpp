@@ -15,6 +15,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       basicPlane_(0x10000, -1.0f),
       asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
       asciiSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
+      asciiOverhangs_(kAsciiEnd, kUnknownStep),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
       tab_(QTextOption().tabStopDistance()),
@@ -87,6 +88,15 @@ std::int32_t CharacterAdvances::LearnStep(char16_t left, char16_t right) {
                      std::abs(advance) + std::abs(kerning) < (1 << 24);
   step = whole && !pair.joins ? static_cast<std::int32_t>(advance + kerning) : kNoStep;
   return step;
+}
+
+std::int32_t CharacterAdvances::LearnAsciiOverhang(char16_t character) {
+  const qreal overhang = Overhang(character) * 64;
+  std::int32_t& learnt = asciiOverhangs_[character];
+  learnt = overhang == std::floor(overhang) && overhang < (1 << 24)
+               ? static_cast<std::int32_t>(overhang)
+               : kNoStep;
+  return learnt;
 }
 
 qreal CharacterAdvances::LearnOverhang(char32_t character) {

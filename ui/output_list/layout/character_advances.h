@@ -50,9 +50,17 @@ class CharacterAdvances {
   // the toolkit's unit, so that sums of them are exact; kNoStep when either is not a whole number
   // of 64ths or the pair joins.
   static constexpr std::int32_t kNoStep = std::numeric_limits<std::int32_t>::min();
+  // The steps of pairs of ASCII characters, AsciiStep(left, right) at left * 128 + right, where
+  // they have been learnt; any other entry is negative (a negative step too).
+  const std::int32_t* AsciiSteps() const { return asciiSteps_.data(); }
   std::int32_t AsciiStep(char16_t left, char16_t right) {
     const std::int32_t step = asciiSteps_[left * kAsciiEnd + right];
     return step != kUnknownStep ? step : LearnStep(left, right);
+  }
+  // Overhang of an ASCII character in 64ths of a pixel; kNoStep when it is not a whole number.
+  std::int32_t AsciiOverhang(char16_t character) {
+    const std::int32_t overhang = asciiOverhangs_[character];
+    return overhang != kUnknownStep ? overhang : LearnAsciiOverhang(character);
   }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
@@ -74,9 +82,10 @@ class CharacterAdvances {
     quint64 key = ~quint64{0};  // no pair of characters
     Pair pair;
   };
-  static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::max();
+  static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::min() + 1;
   qreal Learn(char32_t character);
   std::int32_t LearnStep(char16_t left, char16_t right);
+  std::int32_t LearnAsciiOverhang(char16_t character);
   qreal LearnOverhang(char32_t character);
   Pair LearnPair(char32_t left, char32_t right);
   Pair ShapePair(char32_t left, char32_t right);
@@ -86,6 +95,7 @@ class CharacterAdvances {
   std::vector<float> basicPlane_;  // negative: not learnt yet
   std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
   std::vector<std::int32_t> asciiSteps_;
+  std::vector<std::int32_t> asciiOverhangs_;
   std::vector<float> overhangs_;  // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   std::vector<PairSlot> pairs_;

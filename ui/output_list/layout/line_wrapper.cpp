@@ -53,6 +53,17 @@ bool InSixtyFourths(qreal value) {
 }
 constexpr qreal kExactSum = qreal(std::int64_t{1} << 46);
 
+// The units MeasurePlain reads: 1 letter, 2 digit, 3 hyphen, 4 blank, 0 any other.
+constexpr auto kPlainKinds = [] {
+  std::array<unsigned char, 0x80> kinds{};
+  for (char16_t unit = u'a'; unit <= u'z'; ++unit) kinds[unit] = 1;
+  for (char16_t unit = u'A'; unit <= u'Z'; ++unit) kinds[unit] = 1;
+  for (char16_t unit = u'0'; unit <= u'9'; ++unit) kinds[unit] = 2;
+  kinds[u'-'] = 3;
+  kinds[u' '] = 4;
+  return kinds;
+}();
+
 }  // namespace
 
 // The wrapping of one stretch of the line, from the wrapper's point on: the row being filled
@@ -103,8 +114,18 @@ class LineWrapper::StretchWrap {
     int doubts = 0;            // its characters the sum may misjudge
   };
   Word Measure(qsizetype from, qsizetype to);
-  bool MeasurePlain(qsizetype from, Word& word);
+  // A word measured in whole 64ths of a pixel, the toolkit's unit, so that sums of them are
+  // exact.
+  struct PlainWord {
+    qsizetype to = 0;
+    qsizetype contentEnd = 0;
+    std::int64_t content = 0;
+    std::int64_t blanks = 0;
+    std::int64_t overhang = 0;
+  };
+  bool MeasurePlain(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
+  bool WrapPlain(qsizetype& from, bool& metOld);
   void Commit(qsizetype position, Within within);
   void CommitAmongBlanks(qsizetype from);
   bool BreakWord(qsizetype begin, qsizetype end);
@@ -366,17 +387,8 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
 // neighbours tell, whose graphemes are single units and whose advances are whole 64ths of a pixel,
 // summed exactly as integers; false where they are not (the word ends at another character, or
 // runs to where the stretch is not trusted), with `word` unchanged.
-inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, Word& word) {
-  // 1 letter, 2 digit, 3 hyphen, 4 blank, 0 other.
-  static constexpr auto kKinds = [] {
-    std::array<unsigned char, 0x80> kinds{};
-    for (char16_t unit = u'a'; unit <= u'z'; ++unit) kinds[unit] = 1;
-    for (char16_t unit = u'A'; unit <= u'Z'; ++unit) kinds[unit] = 1;
-    for (char16_t unit = u'0'; unit <= u'9'; ++unit) kinds[unit] = 2;
-    kinds[u'-'] = 3;
-    kinds[u' '] = 4;
-    return kinds;
-  }();
+inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& word) {
+  const auto& kKinds = kPlainKinds;
   char16_t unit = units_[from];
   if (unit >= 0x80 || kKinds[unit] == 0) return false;
   std::int64_t content = 0;
@@ -393,12 +405,13 @@ inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, Word& word) {
     content += step;
     position = next;
     if (unit == u'-' && kKinds[following] == 1) {
+      const std::int32_t overhang = advances_.AsciiOverhang(unit);
+      if (overhang == CharacterAdvances::kNoStep) return false;
       word.to = position;
       word.contentEnd = position;
-      word.content = static_cast<qreal>(content) / 64;
-      word.overhang = advances_.Overhang(unit);
+      word.content = content;
       word.blanks = 0;
-      word.doubts = 0;
+      word.overhang = overhang;
       return true;
     }
     unit = following;
@@ -421,13 +434,57 @@ inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, Word& word) {
   if (std::abs(content) >= (std::int64_t{1} << 52) || blanks >= (std::int64_t{1} << 52)) {
     return false;
   }
+  const std::int32_t overhang =
+      contentEnd > from ? advances_.AsciiOverhang(units_[contentEnd - 1]) : 0;
+  if (overhang == CharacterAdvances::kNoStep) return false;
   word.to = runEnd;
   word.contentEnd = contentEnd;
-  word.content = static_cast<qreal>(content) / 64;
-  word.overhang = contentEnd > from ? advances_.Overhang(units_[contentEnd - 1]) : 0;
-  word.blanks = static_cast<qreal>(blanks) / 64;
-  word.doubts = 0;
+  word.content = content;
+  word.blanks = blanks;
+  word.overhang = overhang;
   return true;
+}
+
+// Wraps the words from `from` on that MeasurePlain measures, as Fit wraps them, in whole 64ths:
+// while no character of the row is in doubt and its width is whole 64ths, Exceeds compares exact
+// sums, which integers compare as well. Stops at the first word that needs more than that (one
+// whose row ends too near the width, or that is wider than a row, or that MeasurePlain cannot
+// measure), the row left as Fit would have left it and `from` at that word; `metOld` when a new
+// row met an old one.
+inline bool LineWrapper::StretchWrap::WrapPlain(qsizetype& from, bool& metOld) {
+  metOld = false;
+  constexpr qreal kLargest = qreal(std::int64_t{1} << 50);
+  const qreal width = width_ * 64;
+  if (rowDoubts_ != 0 || !InSixtyFourths(rowX_) || std::abs(rowX_) >= kLargest / 64 ||
+      width >= kLargest) {
+    return false;
+  }
+  const auto widthFloor = static_cast<std::int64_t>(std::floor(width));
+  // Where a sum equal to the width would have the row shaped.
+  const std::int64_t equal = width == std::floor(width) ? widthFloor : -1;
+  std::int64_t row = static_cast<std::int64_t>(rowX_ * 64);
+  const qsizetype start = from;
+  PlainWord word;
+  while (MeasurePlain(from, word)) {
+    const std::int64_t end = row + word.content + word.overhang;
+    if (end == equal) break;
+    if (end > widthFloor) {
+      const std::int64_t alone = word.content + word.overhang;
+      if (rows_.back() >= base_ + from || alone > widthFloor || alone == equal) break;
+      if (wrapper_.Push(base_ + from)) {
+        metOld = true;
+        return true;
+      }
+      row = 0;
+      shapedAt_ = -1;
+    } else if (row + word.content + word.blanks >= std::int64_t{1} << 52) {
+      break;
+    }
+    row += word.content + word.blanks;
+    from = word.to;
+  }
+  rowX_ = static_cast<qreal>(row) / 64;
+  return from > start;
 }
 
 // Puts the measured word at `from` on the row if it fits, else on a new row, broken at
@@ -551,8 +608,18 @@ inline bool LineWrapper::StretchWrap::Run() {
     if (finished) return result;
   }
   for (;;) {
+    bool metOld = false;
+    WrapPlain(from, metOld);
+    if (metOld) return true;
     Word word;
-    if (!MeasurePlain(from, word)) {
+    PlainWord plain;
+    if (MeasurePlain(from, plain)) {
+      word.to = plain.to;
+      word.contentEnd = plain.contentEnd;
+      word.content = static_cast<qreal>(plain.content) / 64;
+      word.overhang = static_cast<qreal>(plain.overhang) / 64;
+      word.blanks = static_cast<qreal>(plain.blanks) / 64;
+    } else {
       const qsizetype to = breaks.NextRowStart(from);
       if (to > trusted_) return StretchEnds(from);
       word = Measure(from, to);
