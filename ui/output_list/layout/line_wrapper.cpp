@@ -128,6 +128,7 @@ class LineWrapper::StretchWrap {
   bool WrapPlain(qsizetype& from, bool& metOld);
   void Commit(qsizetype position, Within within);
   void CommitAmongBlanks(qsizetype from);
+  qreal BlanksWidth(qsizetype from, qsizetype to);
   bool BreakWord(qsizetype begin, qsizetype end);
   bool Place(qsizetype from, qsizetype to);
   bool GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished);
@@ -163,6 +164,9 @@ class LineWrapper::StretchWrap {
   // next shaping of the row starts near it. Negative: none in this row.
   qsizetype shapedAt_ = -1;
   qreal shapedAtX_ = 0;
+  // The last run of ' ' that WidthOf summed at once.
+  qsizetype spacesFrom_ = -1;
+  qsizetype spacesTo_ = -1;
 };
 
 inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
@@ -208,6 +212,8 @@ inline qsizetype LineWrapper::StretchWrap::SumBlankRun(qreal& sum, qsizetype pos
                                                        qsizetype end) {
   qsizetype run = position;
   while (run < end && units_[run] == u' ') ++run;
+  spacesFrom_ = position - 1;
+  spacesTo_ = run;
   const qreal advance = advances_.Of(U' ');
   const qreal kerning = advances_.PairOf(U' ', U' ').kerning;
   doubted_ += advances_.PairOf(U' ', U' ').joins ? static_cast<int>(run - position) : 0;
@@ -324,10 +330,22 @@ inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) 
 // Goes on to the end of what the stretch tells over the blanks [from, trusted_), which hang past
 // the row's end, and takes over the rows before the last edit if they were the same there.
 inline void LineWrapper::StretchWrap::CommitAmongBlanks(qsizetype from) {
-  const qreal blanks = WidthOf(from, trusted_);
+  const qreal blanks = BlanksWidth(from, trusted_);
   rowX_ += blanks;
   Commit(trusted_, Within::Blanks);
   wrapper_.MeetAmongBlanks(base_ + from, blanks);
+}
+
+// WidthOf the blanks [from, to) that hang past the row's end; the tail's run of ' ' goes on over
+// them if they are all ' ' and it reached them.
+inline qreal LineWrapper::StretchWrap::BlanksWidth(qsizetype from, qsizetype to) {
+  spacesFrom_ = -1;
+  const qreal width = WidthOf(from, to);
+  std::optional<BlankTail>& tail = wrapper_.tail_;
+  if (tail && tail->spacesEnd >= base_ + from && spacesFrom_ == from) {
+    tail->spacesEnd = std::max<Column>(tail->spacesEnd, base_ + spacesTo_);
+  }
+  return width;
 }
 
 // A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
@@ -553,7 +571,7 @@ inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& 
     CommitAmongBlanks(from);
     return true;
   }
-  rowX_ += WidthOf(from, to);
+  rowX_ += BlanksWidth(from, to);
   return MoveOnTo(from, to, finished);
 }
 
@@ -587,6 +605,8 @@ inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   if (from == firstFrom_ && BlanksRunPast(ContentEndOf(from, trusted_))) {
     const qsizetype contentEnd = ContentEndOf(from, trusted_);
     if (Place(from, contentEnd)) return true;
+    wrapper_.tail_ =
+        BlankTail{rows_.back(), base_ + contentEnd, rowX_, rowDoubts_, base_ + contentEnd};
     CommitAmongBlanks(contentEnd);
     return true;
   }
@@ -660,8 +680,51 @@ bool LineWrapper::Push(Column start) {
   }
   point_ = old.point;
   point_.at += old.shift;
+  TakeOverTail(old, oldStart, start);
   before_.reset();
   return true;
+}
+
+void LineWrapper::TakeOverTail(const Before& old, Column oldAt, Column reached) {
+  if (!old.tail) return;
+  BlankTail shifted = *old.tail;
+  shifted.rowStart += old.shift;
+  shifted.contentEnd += old.shift;
+  shifted.spacesEnd += old.shift;
+  if (old.tail->rowStart >= oldAt) {
+    // A row taken over whole.
+    tail_ = shifted;
+  } else if (tail_ && tail_->spacesEnd >= reached && old.tail->contentEnd < oldAt &&
+             old.tail->spacesEnd > oldAt) {
+    // The blanks where the rows met: those after them are as they were.
+    tail_->spacesEnd = std::max(tail_->spacesEnd, shifted.spacesEnd);
+  }
+}
+
+std::optional<LineWrapper::Point> LineWrapper::AmongTailBlanks(Column column) const {
+  if (!tail_) return std::nullopt;
+  const BlankTail& tail = *tail_;
+  // Far enough past the row's text that no shaping of the row reaches there, and before the
+  // edit's context; ' ' to there and on to the next column.
+  const Column at = column - kContextColumns;
+  if (at < tail.contentEnd + kShapedRowColumns || at >= tail.spacesEnd) return std::nullopt;
+  const auto row = std::upper_bound(rows_.begin(), rows_.end(), column);
+  if (row == rows_.begin() || *(row - 1) != tail.rowStart) return std::nullopt;
+  const qreal advance = advances_.Of(U' ');
+  const CharacterAdvances::Pair pair = advances_.PairOf(U' ', U' ');
+  const qreal count = static_cast<qreal>(at - tail.contentEnd);
+  const qreal step = advance + pair.kerning;
+  // The width the wrapping would have summed, exactly when its sums are.
+  if (!InSixtyFourths(tail.x) || !InSixtyFourths(advance) || !InSixtyFourths(pair.kerning) ||
+      std::abs(tail.x) + count * (std::abs(advance) + std::abs(pair.kerning)) >= kExactSum) {
+    return std::nullopt;
+  }
+  Point point;
+  point.at = at;
+  point.x = tail.x + count * step;
+  point.doubts = tail.doubts + (pair.joins ? static_cast<int>(at - tail.contentEnd) : 0);
+  point.within = Within::Blanks;
+  return point;
 }
 
 void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
@@ -674,6 +737,7 @@ void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
   for (const Column start : old.rows) {
     if (start > oldAt) rows_.push_back(start + old.shift);
   }
+  TakeOverTail(old, oldAt, at);
   point_ = old.point;
   point_.at += old.shift;
   before_.reset();
@@ -700,21 +764,30 @@ void LineWrapper::Edited(Column column, Column removed, Column inserted) {
   if (!point_.done && column >= point_.at + kContextColumns) return;
 
   // The rows up to two before the edit's stay: an edit can pull a word back onto the row above,
-  // or let a word broken across rows fit again.
+  // or let a word broken across rows fit again. An edit deep in the blanks that hang past a row
+  // keeps that row too, and the wrapping goes on among them.
   const auto after = std::upper_bound(rows_.begin(), rows_.end(), column);
   std::size_t kept = static_cast<std::size_t>(after - rows_.begin()) - 1;
-  kept = kept >= 2 ? kept - 2 : 0;
+  const std::optional<Point> amongBlanks = AmongTailBlanks(column);
+  if (!amongBlanks) kept = kept >= 2 ? kept - 2 : 0;
   Before old;
   old.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(kept) + 1, rows_.end());
   old.shift = inserted - removed;
   old.meetFrom = column + inserted + kContextColumns;
   old.point = point_;
+  old.tail = tail_;
   rows_.resize(kept + 1);
+  // The tail stays while its row and the text up to its blanks do; its blanks end at the edit.
+  if (tail_ && (tail_->rowStart > rows_.back() || column < tail_->contentEnd + kContextColumns)) {
+    tail_.reset();
+  }
+  if (tail_) tail_->spacesEnd = std::min(tail_->spacesEnd, column);
 
   point_ = Point{};
   point_.at = rows_.back();
+  if (amongBlanks) point_ = *amongBlanks;
   point_.done = point_.at >= length_;
-  if (point_.at > 0 && !point_.done) {
+  if (point_.at > 0 && !point_.done && !amongBlanks) {
     // A row that begins inside a word goes on breaking it at graphemes.
     const Column from = point_.at - std::min(point_.at, kContextColumns);
     const LineStretch around =
@@ -736,6 +809,7 @@ void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
   old.shift = -column;
   old.meetFrom = kContextColumns;
   old.point = whole.point_;
+  old.tail = whole.tail_;
   before_ = std::move(old);
 }
 
@@ -747,6 +821,7 @@ void LineWrapper::Joined(Column column, const LineWrapper* next) {
   old.shift = column;
   old.meetFrom = column + kContextColumns;
   old.point = next->point_;
+  old.tail = next->tail_;
   before_ = std::move(old);
 }
 
