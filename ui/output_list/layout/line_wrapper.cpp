@@ -13,8 +13,12 @@ namespace output_list {
 
 namespace {
 
-// The line is read in stretches of this many columns, longer where a word is longer.
+// The line is read in stretches of this many columns, longer where a word is longer. The first
+// after the wrapper is made or the line edited is shorter, and each next one twice as long, so
+// that finding the rows near an edit costs little however slowly a text wraps (a stretch of emoji
+// and marks takes a millisecond for each thousand columns).
 constexpr Column kStretchColumns = 1 << 16;
+constexpr Column kFirstStretchColumns = 1 << 11;
 // Whether a line may break at a position depends on a few characters around it: a stretch is read
 // from this many columns before where the wrapping goes on, and what lies this near its end is
 // left for the next stretch.
@@ -660,7 +664,8 @@ LineWrapper::LineWrapper(const LineSource& source, std::uint64_t line, Character
       advances_(advances),
       width_(width),
       length_(source.LineLength(line)),
-      rows_{0} {
+      rows_{0},
+      stretchColumns_(kFirstStretchColumns) {
   point_.done = length_ == 0;
 }
 
@@ -748,7 +753,9 @@ bool LineWrapper::Wrap(const LineStretch& stretch) {
 }
 
 void LineWrapper::WrapFurther() {
-  for (Column wanted = kStretchColumns; !point_.done; wanted *= 2) {
+  const Column first = stretchColumns_;
+  stretchColumns_ = std::min(kStretchColumns, 2 * stretchColumns_);
+  for (Column wanted = first; !point_.done; wanted *= 2) {
     Column from = point_.at - std::min(point_.at, kContextColumns);
     // From the last row's start, so that the row can be shaped whole when its end is in doubt.
     if (point_.at - rows_.back() <= kShapedRowColumns) from = std::min(from, rows_.back());
@@ -759,6 +766,7 @@ void LineWrapper::WrapFurther() {
 
 void LineWrapper::Edited(Column column, Column removed, Column inserted) {
   before_.reset();
+  stretchColumns_ = kFirstStretchColumns;
   length_ = source_.LineLength(line_);
   // Nothing wrapped so far reads the edited text.
   if (!point_.done && column >= point_.at + kContextColumns) return;

@@ -110,6 +110,8 @@ class LineWrapper {
   Point point_;
   std::optional<Before> before_;
   std::optional<BlankTail> tail_;
+  // How long the next stretch read is.
+  Column stretchColumns_;
 };
 
 }  // namespace output_list
