@@ -419,6 +419,33 @@ class LineLayoutTest : public QObject {
     QCOMPARE(layout.Length(), source.lines[0].size());
   }
 
+  // The first rows of a line, and the rows around an edit, are found by reading a few thousand
+  // columns, not a whole stretch: a line of emoji and marks takes a millisecond for each thousand.
+  void rowsNearWhatIsAskedReadLittle() {
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    const QStringList emoji = {"👍🏽", "e\u0301", "👨‍👩‍👧", "a\u0308\u0301", "🇯🇵",
+                               " ",        "✌🏼"};
+    QRandomGenerator random(20261226);
+    StringLines source;
+    QString text;
+    while (text.size() < 200000) text += emoji[random.bounded(int(emoji.size()))];
+    source.lines.push_back(text);
+    LineLayout layout(source, 0, advances, 711);
+    QVERIFY(layout.HasRow(2));
+    QVERIFY2(source.columnsRead < 8192, qPrintable(QString::number(source.columnsRead)));
+
+    layout.RowOf(150000);
+    int column = 100000;
+    if (text[column].isLowSurrogate()) ++column;
+    source.lines[0].insert(column, QStringLiteral("x"));
+    layout.Edited(column, 0, 1);
+    source.columnsRead = 0;
+    layout.RowOf(column);
+    QVERIFY2(source.columnsRead < 8192, qPrintable(QString::number(source.columnsRead)));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, 711));
+  }
+
   // An edit beyond the rows wrapped so far reads nothing, and the rows found later are the
   // edited text's.
   void editBeyondTheRowsWrapped() {
