@@ -128,6 +128,7 @@ class LineWrapper::StretchWrap {
     std::int64_t overhang = 0;
   };
   bool MeasurePlain(qsizetype from, PlainWord& word);
+  bool MeasureIdeograph(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
   bool WrapPlain(qsizetype& from, bool& metOld);
   void Commit(qsizetype position, Within within);
@@ -412,7 +413,8 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
 inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& word) {
   const auto& kKinds = kPlainKinds;
   char16_t unit = units_[from];
-  if (unit >= 0x80 || kKinds[unit] == 0) return false;
+  if (unit >= 0x80) return MeasureIdeograph(from, word);
+  if (kKinds[unit] == 0) return false;
   std::int64_t content = 0;
   std::int64_t blanks = 0;
   qsizetype position = from;
@@ -465,6 +467,51 @@ inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& wo
   word.blanks = blanks;
   word.overhang = overhang;
   return true;
+}
+
+// MeasurePlain of a word of CJK text: an ideograph and the commas and full stops after it, a row
+// may begin before the next ideograph (and anywhere else the general path decides). Their
+// graphemes are single units, the font shapes none of them in context, and their advances and
+// kernings are whole 64ths where the sum is exact.
+inline bool LineWrapper::StretchWrap::MeasureIdeograph(qsizetype from, PlainWord& word) {
+  const auto ideograph = [](char16_t unit) {
+    return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
+  };
+  const auto closing = [](char16_t unit) {
+    return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
+  };
+  char16_t unit = units_[from];
+  if (!ideograph(unit)) return false;
+  std::int64_t content = 0;
+  for (qsizetype position = from;;) {
+    const qsizetype next = position + 1;
+    if (next >= trusted_) return false;
+    const char16_t following = units_[next];
+    const bool breaks = ideograph(following);
+    if (!breaks && !closing(following)) return false;
+    const CharacterAdvances::Pair pair = advances_.PairOf(unit, following);
+    const qreal step = (advances_.Of(unit) + qreal{pair.kerning}) * 64;
+    if (pair.joins || std::abs(step) >= (1 << 24)) return false;
+    const auto whole = static_cast<std::int64_t>(step);
+    if (static_cast<qreal>(whole) != step) return false;
+    content += whole;
+    if (content >= std::int64_t{1} << 52) return false;
+    if (breaks) {
+      const qreal overhang = advances_.Overhang(unit) * 64;
+      if (overhang >= (1 << 24) ||
+          static_cast<qreal>(static_cast<std::int64_t>(overhang)) != overhang) {
+        return false;
+      }
+      word.to = next;
+      word.contentEnd = next;
+      word.content = content;
+      word.blanks = 0;
+      word.overhang = static_cast<std::int64_t>(overhang);
+      return true;
+    }
+    unit = following;
+    position = next;
+  }
 }
 
 // Wraps the words from `from` on that MeasurePlain measures, as Fit wraps them, in whole 64ths:

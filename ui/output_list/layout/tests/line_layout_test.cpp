@@ -197,6 +197,7 @@ class LineLayoutTest : public QObject {
     const QStringList longWords = {QString(3000, QLatin1Char('w')), " alpha ", "beta  "};
     const QStringList punctuated = {"alpha, ", "beta. ", "(gamma) ", "delta! ", "\"x\" ", "a/b "};
     const QStringList mixed = {"alpha ", "中文", "beta ", "e\u0301te ", "ITEM5-A ", "。"};
+    const QStringList chinese = {"請直接", "在要作", "修改的", "格子上", "輸入", "。", "，", "、"};
     const int stretches = 3 << 16;
     QTest::newRow("words") << words << stretches << "designed" << QString() << 711.0;
     QTest::newRow("words, narrow") << words << 20000 << "designed" << QString() << 150.5;
@@ -224,6 +225,16 @@ class LineLayoutTest : public QObject {
     QTest::newRow("long words broken at graphemes")
         << longWords << 20000 << "designed" << QString() << 401.5;
     QTest::newRow("long words, larger") << longWords << 20000 << "larger" << QString() << 401.5;
+    QTest::newRow("ideographs") << chinese << stretches << "designed" << QString() << 711.0;
+    QTest::newRow("ideographs, a row ends at the width") << chinese << 20000 << "designed"
+                                                         << "請直接在要作修改的" << 0.0;
+    QTest::newRow("ideographs, a row ends half a 64th before the width")
+        << chinese << 20000 << "designed"
+        << "請直接在要作修改的" << 1.0 / 128;
+    QTest::newRow("ideographs, a row ends a 64th past the width")
+        << chinese << 20000 << "designed"
+        << "請直接在要作修改的" << -1.0 / 64;
+    QTest::newRow("ideographs, narrow") << chinese << 20000 << "designed" << QString() << 40.5;
     QTest::newRow("punctuation") << punctuated << 20000 << "designed" << QString() << 250.5;
     QTest::newRow("words among other scripts")
         << mixed << 20000 << "designed" << QString() << 250.5;
