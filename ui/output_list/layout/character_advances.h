@@ -50,9 +50,6 @@ class CharacterAdvances {
   // the toolkit's unit, so that sums of them are exact; kNoStep when either is not a whole number
   // of 64ths or the pair joins.
   static constexpr std::int32_t kNoStep = std::numeric_limits<std::int32_t>::min();
-  // The steps of pairs of ASCII characters, AsciiStep(left, right) at left * 128 + right, where
-  // they have been learnt; any other entry is negative (a negative step too).
-  const std::int32_t* AsciiSteps() const { return asciiSteps_.data(); }
   std::int32_t AsciiStep(char16_t left, char16_t right) {
     const std::int32_t step = asciiSteps_[left * kAsciiEnd + right];
     return step != kUnknownStep ? step : LearnStep(left, right);
