@@ -222,7 +222,8 @@ class Bench {
 
 }  // namespace
 
-int main(int, char** argv) {
+// With an argument, only the tables whose name holds it: "words" for the first, or a shape's name.
+int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication application(argv[0]);
   Application = &application;
@@ -230,30 +231,38 @@ int main(int, char** argv) {
   CountingPresenter& presenter = *counting;
   application.SetErrorPresenter(std::move(counting));
 
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const auto wanted = [&](const char* table) {
+    return only.isEmpty() || QString::fromUtf8(table).contains(only, Qt::CaseInsensitive);
+  };
   constexpr qsizetype kShort = 10;
   constexpr qsizetype kLong = 200 * 1000 * 1000;
   Figures shortLine;
   Figures longLine;
-  {
-    Bench bench;
-    shortLine = bench.Measure(kShort);
-  }
-  malloc_trim(0);
-  {
-    Bench bench;
-    longLine = bench.Measure(kLong);
-  }
+  if (wanted("ASCII words")) {
+    {
+      Bench bench;
+      shortLine = bench.Measure(kShort);
+    }
+    malloc_trim(0);
+    {
+      Bench bench;
+      longLine = bench.Measure(kLong);
+    }
 
-  std::printf("long_line_bench: one line of %lld characters against one of %lld\n",
-              static_cast<long long>(kLong), static_cast<long long>(kShort));
-  std::printf("  %-22s %12s %12s %10s %10s\n", "", "10 chars", "200 MB", "ratio", "goal");
-  const auto row = [](const char* name, double small, double large, const char* goal) {
-    std::printf("  %-22s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small, goal);
-  };
-  row("paste of the line", shortLine.paste, longLine.paste, "< 2000 ms");
-  row("one typed character", shortLine.typed, longLine.typed, "< 16 ms");
-  row("Ctrl+End", shortLine.end, longLine.end, "< 16 ms");
-  row("repaint", shortLine.repaint, longLine.repaint, "< 16 ms");
+    std::printf("long_line_bench: one line of %lld characters against one of %lld\n",
+                static_cast<long long>(kLong), static_cast<long long>(kShort));
+    std::printf("  %-22s %12s %12s %10s %10s\n", "", "10 chars", "200 MB", "ratio", "goal");
+    const auto row = [](const char* name, double small, double large, const char* goal) {
+      std::printf("  %-22s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small,
+                  goal);
+    };
+    row("paste of the line", shortLine.paste, longLine.paste, "< 1000 ms");
+    row("one typed character", shortLine.typed, longLine.typed, "< 16 ms");
+    row("Ctrl+End", shortLine.end, longLine.end, "< 16 ms");
+    row("repaint", shortLine.repaint, longLine.repaint, "< 16 ms");
+    std::fflush(stdout);
+  }
 
   // Each shape beside ASCII words of its length. The lengths are those at which the run ends in
   // minutes: a shape whose wrapping is slower per character is measured shorter.
@@ -283,6 +292,7 @@ int main(int, char** argv) {
       {"its redo", &Figures::redo},
   };
   for (const Shape& shape : shapes) {
+    if (!wanted(shape.name)) continue;
     Figures words;
     Figures shaped;
     {
@@ -304,6 +314,7 @@ int main(int, char** argv) {
       std::printf("  %-26s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small,
                   figure == &Figures::paste ? "< 1000 ms" : "< 16 ms");
     }
+    std::fflush(stdout);
   }
   if (presenter.boxes > 0) std::printf("  %d error boxes\n", presenter.boxes);
   return 0;

@@ -14,6 +14,8 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       metrics_(font_),
       basicPlane_(0x10000, -1.0f),
       asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
+      asciiSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
+      asciiOverhangs_(kAsciiEnd, kUnknownStep),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
       tab_(QTextOption().tabStopDistance()),
@@ -77,7 +79,27 @@ CharacterAdvances::Pair CharacterAdvances::ShapePair(char32_t left, char32_t rig
   return pair;
 }
 
-qreal CharacterAdvances::Overhang(char32_t character) {
+std::int32_t CharacterAdvances::LearnStep(char16_t left, char16_t right) {
+  const qreal advance = Of(left) * 64;
+  const Pair pair = PairOf(left, right);
+  const qreal kerning = qreal{pair.kerning} * 64;
+  std::int32_t& step = asciiSteps_[left * kAsciiEnd + right];
+  const bool whole = advance == std::floor(advance) && kerning == std::floor(kerning) &&
+                     std::abs(advance) + std::abs(kerning) < (1 << 24);
+  step = whole && !pair.joins ? static_cast<std::int32_t>(advance + kerning) : kNoStep;
+  return step;
+}
+
+std::int32_t CharacterAdvances::LearnAsciiOverhang(char16_t character) {
+  const qreal overhang = Overhang(character) * 64;
+  std::int32_t& learnt = asciiOverhangs_[character];
+  learnt = overhang == std::floor(overhang) && overhang < (1 << 24)
+               ? static_cast<std::int32_t>(overhang)
+               : kNoStep;
+  return learnt;
+}
+
+qreal CharacterAdvances::LearnOverhang(char32_t character) {
   if (character >= 0x10000) return 0;
   float& overhang = overhangs_[character];
   if (overhang < 0) {

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace output_list {
@@ -44,9 +46,28 @@ class CharacterAdvances {
     }
     return LearnPair(left, right);
   }
+  // The advance of ASCII character `left` and its kerning against `right`, in 64ths of a pixel,
+  // the toolkit's unit, so that sums of them are exact; kNoStep when either is not a whole number
+  // of 64ths or the pair joins.
+  static constexpr std::int32_t kNoStep = std::numeric_limits<std::int32_t>::min();
+  std::int32_t AsciiStep(char16_t left, char16_t right) {
+    const std::int32_t step = asciiSteps_[left * kAsciiEnd + right];
+    return step != kUnknownStep ? step : LearnStep(left, right);
+  }
+  // Overhang of an ASCII character in 64ths of a pixel; kNoStep when it is not a whole number.
+  std::int32_t AsciiOverhang(char16_t character) {
+    const std::int32_t overhang = asciiOverhangs_[character];
+    return overhang != kUnknownStep ? overhang : LearnAsciiOverhang(character);
+  }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
-  qreal Overhang(char32_t character);
+  qreal Overhang(char32_t character) {
+    if (character < 0x10000) {
+      const float overhang = overhangs_[character];
+      if (overhang >= 0) return overhang;
+    }
+    return LearnOverhang(character);
+  }
   qreal RowHeight() const { return rowHeight_; }
 
  private:
@@ -58,7 +79,11 @@ class CharacterAdvances {
     quint64 key = ~quint64{0};  // no pair of characters
     Pair pair;
   };
+  static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::min() + 1;
   qreal Learn(char32_t character);
+  std::int32_t LearnStep(char16_t left, char16_t right);
+  std::int32_t LearnAsciiOverhang(char16_t character);
+  qreal LearnOverhang(char32_t character);
   Pair LearnPair(char32_t left, char32_t right);
   Pair ShapePair(char32_t left, char32_t right);
 
@@ -66,7 +91,9 @@ class CharacterAdvances {
   QFontMetricsF metrics_;
   std::vector<float> basicPlane_;  // negative: not learnt yet
   std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
-  std::vector<float> overhangs_;   // negative: not learnt yet
+  std::vector<std::int32_t> asciiSteps_;
+  std::vector<std::int32_t> asciiOverhangs_;
+  std::vector<float> overhangs_;  // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   std::vector<PairSlot> pairs_;
   qreal tab_;

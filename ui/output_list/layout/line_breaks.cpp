@@ -80,6 +80,11 @@ bool IsOtherBlank(char16_t unit) {
 
 qsizetype LineBreaks::NextRowStart(qsizetype position) {
   for (++position; position < length_; ++position) {
+    // No row begins between two blanks: a long run of them is passed over in one tight loop.
+    if (units_[position - 1] == u' ' && units_[position] == u' ') {
+      while (position + 1 < length_ && units_[position + 1] == u' ') ++position;
+      continue;
+    }
     if (IsBlank(units_[position - 1]) && !IsBlank(units_[position])) return position;
     const int known = ByNeighbours(position);
     if (known == 1 || (known < 0 && ByFinder(position))) return position;

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -12,8 +13,12 @@ namespace output_list {
 
 namespace {
 
-// The line is read in stretches of this many columns, longer where a word is longer.
+// The line is read in stretches of this many columns, longer where a word is longer. The first
+// after the wrapper is made or the line edited is shorter, and each next one twice as long, so
+// that finding the rows near an edit costs little however slowly a text wraps (a stretch of emoji
+// and marks takes a millisecond for each thousand columns).
 constexpr Column kStretchColumns = 1 << 16;
+constexpr Column kFirstStretchColumns = 1 << 11;
 // Whether a line may break at a position depends on a few characters around it: a stretch is read
 // from this many columns before where the wrapping goes on, and what lies this near its end is
 // left for the next stretch.
@@ -43,6 +48,25 @@ bool ShapesInContext(char32_t character) {
          (character >= 0xFB00 && character <= 0xFE2F) ||
          (character >= 0xFE70 && character <= 0xFEFF) || character >= 0x10000;
 }
+
+// Whether `value` is a whole number of 64ths of a pixel, as the toolkit's advances are: sums of
+// such values below kExactSum are exact in any order.
+bool InSixtyFourths(qreal value) {
+  const qreal scaled = value * 64;
+  return scaled == std::floor(scaled);
+}
+constexpr qreal kExactSum = qreal(std::int64_t{1} << 46);
+
+// The units MeasurePlain reads: 1 letter, 2 digit, 3 hyphen, 4 blank, 0 any other.
+constexpr auto kPlainKinds = [] {
+  std::array<unsigned char, 0x80> kinds{};
+  for (char16_t unit = u'a'; unit <= u'z'; ++unit) kinds[unit] = 1;
+  for (char16_t unit = u'A'; unit <= u'Z'; ++unit) kinds[unit] = 1;
+  for (char16_t unit = u'0'; unit <= u'9'; ++unit) kinds[unit] = 2;
+  kinds[u'-'] = 3;
+  kinds[u' '] = 4;
+  return kinds;
+}();
 
 }  // namespace
 
@@ -75,6 +99,7 @@ class LineWrapper::StretchWrap {
   // The character at `position`, moving past it.
   char32_t CharacterAt(qsizetype& position) const;
   qreal WidthOf(qsizetype begin, qsizetype end);
+  qsizetype SumBlankRun(qreal& sum, qsizetype position, qsizetype end);
   qsizetype ContentEndOf(qsizetype begin, qsizetype end) const;
   bool GraphemeBoundary(qsizetype position);
   qsizetype LastGrapheme(qsizetype begin, qsizetype end);
@@ -82,8 +107,33 @@ class LineWrapper::StretchWrap {
   qsizetype WordLimit(qsizetype begin);
   bool BlanksRunPast(qsizetype contentEnd) const;
   bool Exceeds(qreal sum, qreal overhang, int doubtful, qsizetype end, qsizetype next);
+  bool ExceedsShaped(qreal sum, qreal overhang, qsizetype end, qsizetype next);
+  // A word and the blanks after it, [from, to), as the row's end is judged by.
+  struct Word {
+    qsizetype to = 0;
+    qsizetype contentEnd = 0;  // where its blanks begin
+    qreal content = 0;         // the advances up to contentEnd
+    qreal overhang = 0;        // of its last grapheme
+    qreal blanks = 0;          // the advances of its blanks
+    int doubts = 0;            // its characters the sum may misjudge
+  };
+  Word Measure(qsizetype from, qsizetype to);
+  // A word measured in whole 64ths of a pixel, the toolkit's unit, so that sums of them are
+  // exact.
+  struct PlainWord {
+    qsizetype to = 0;
+    qsizetype contentEnd = 0;
+    std::int64_t content = 0;
+    std::int64_t blanks = 0;
+    std::int64_t overhang = 0;
+  };
+  bool MeasurePlain(qsizetype from, PlainWord& word);
+  bool MeasureIdeograph(qsizetype from, PlainWord& word);
+  bool Fit(qsizetype from, const Word& word);
+  bool WrapPlain(qsizetype& from, bool& metOld);
   void Commit(qsizetype position, Within within);
   void CommitAmongBlanks(qsizetype from);
+  qreal BlanksWidth(qsizetype from, qsizetype to);
   bool BreakWord(qsizetype begin, qsizetype end);
   bool Place(qsizetype from, qsizetype to);
   bool GoOnInWord(qsizetype& from, LineBreaks& breaks, bool& finished);
@@ -119,6 +169,9 @@ class LineWrapper::StretchWrap {
   // next shaping of the row starts near it. Negative: none in this row.
   qsizetype shapedAt_ = -1;
   qreal shapedAtX_ = 0;
+  // The last run of ' ' that WidthOf summed at once.
+  qsizetype spacesFrom_ = -1;
+  qsizetype spacesTo_ = -1;
 };
 
 inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
@@ -139,6 +192,9 @@ inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
   qsizetype position = begin;
   char32_t character = CharacterAt(position);
   for (;;) {
+    if (character == u' ' && position < end && units_[position] == u' ') {
+      position = SumBlankRun(sum, position, end);
+    }
     sum += advances_.Of(character);
     if (ShapesInContext(character)) ++doubted_;
     if (position >= size_) break;
@@ -152,6 +208,31 @@ inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
     position = next;
   }
   return sum;
+}
+
+// Adds to `sum` what WidthOf adds for the blanks from `position` - 1 on that a blank follows before
+// `end`, and gives the position after the last of them: a run of blanks costs a multiplication
+// where its sum is exact, which it is for the toolkit's advances.
+inline qsizetype LineWrapper::StretchWrap::SumBlankRun(qreal& sum, qsizetype position,
+                                                       qsizetype end) {
+  qsizetype run = position;
+  while (run < end && units_[run] == u' ') ++run;
+  spacesFrom_ = position - 1;
+  spacesTo_ = run;
+  const qreal advance = advances_.Of(U' ');
+  const qreal kerning = advances_.PairOf(U' ', U' ').kerning;
+  doubted_ += advances_.PairOf(U' ', U' ').joins ? static_cast<int>(run - position) : 0;
+  const qreal count = static_cast<qreal>(run - position);
+  if (InSixtyFourths(sum) && InSixtyFourths(advance) && InSixtyFourths(kerning) &&
+      std::abs(sum) + count * (std::abs(advance) + std::abs(kerning)) < kExactSum) {
+    sum += count * advance + count * kerning;
+  } else {
+    for (qsizetype blank = position; blank < run; ++blank) {
+      sum += advance;
+      sum += kerning;
+    }
+  }
+  return run;
 }
 
 inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
@@ -213,6 +294,12 @@ inline bool LineWrapper::StretchWrap::Exceeds(qreal sum, qreal overhang, int dou
   if (std::abs(sum + overhang - width_) > kDoubtfulAdvance * doubtful) {
     return sum + overhang > width_;
   }
+  return ExceedsShaped(sum, overhang, end, next);
+}
+
+// Exceeds where the sum is too near the width to tell, out of line: it is rare.
+Q_NEVER_INLINE bool LineWrapper::StretchWrap::ExceedsShaped(qreal sum, qreal overhang,
+                                                            qsizetype end, qsizetype next) {
   const qsizetype rowStart = rows_.back() - base_;
   if (rowStart < 0 || next - rowStart > kShapedRowColumns) return sum + overhang > width_;
   const qsizetype last = end > rowStart ? LastGrapheme(rowStart, end) : end;
@@ -248,10 +335,22 @@ inline void LineWrapper::StretchWrap::Commit(qsizetype position, Within within) 
 // Goes on to the end of what the stretch tells over the blanks [from, trusted_), which hang past
 // the row's end, and takes over the rows before the last edit if they were the same there.
 inline void LineWrapper::StretchWrap::CommitAmongBlanks(qsizetype from) {
-  const qreal blanks = WidthOf(from, trusted_);
+  const qreal blanks = BlanksWidth(from, trusted_);
   rowX_ += blanks;
   Commit(trusted_, Within::Blanks);
   wrapper_.MeetAmongBlanks(base_ + from, blanks);
+}
+
+// WidthOf the blanks [from, to) that hang past the row's end; the tail's run of ' ' goes on over
+// them if they are all ' ' and it reached them.
+inline qreal LineWrapper::StretchWrap::BlanksWidth(qsizetype from, qsizetype to) {
+  spacesFrom_ = -1;
+  const qreal width = WidthOf(from, to);
+  std::optional<BlankTail>& tail = wrapper_.tail_;
+  if (tail && tail->spacesEnd >= base_ + from && spacesFrom_ == from) {
+    tail->spacesEnd = std::max<Column>(tail->spacesEnd, base_ + spacesTo_);
+  }
+  return width;
 }
 
 // A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
@@ -290,12 +389,182 @@ inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) 
 // A word and the blanks after it, [from, to): on the row if it fits, else on a new row, broken
 // at graphemes if it is wider than a row. True when a new row met an old one.
 inline bool LineWrapper::StretchWrap::Place(qsizetype from, qsizetype to) {
-  const qsizetype contentEnd = ContentEndOf(from, to);
+  return Fit(from, Measure(from, to));
+}
+
+inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetype from,
+                                                                        qsizetype to) {
+  Word word;
+  word.to = to;
+  word.contentEnd = ContentEndOf(from, to);
   const int doubtedBefore = doubted_;
-  const qreal content = WidthOf(from, contentEnd);
-  const qreal overhang = contentEnd > from ? LastOverhang(from, contentEnd) : 0;
-  const qreal blanks = WidthOf(contentEnd, to);
-  const int wordDoubts = doubted_ - doubtedBefore;
+  word.content = WidthOf(from, word.contentEnd);
+  word.overhang = word.contentEnd > from ? LastOverhang(from, word.contentEnd) : 0;
+  word.blanks = WidthOf(word.contentEnd, to);
+  word.doubts = doubted_ - doubtedBefore;
+  return word;
+}
+
+// The word at `from` measured as Measure(from, NextRowStart(from)) measures it, in one pass over
+// its units, where they are ASCII letters, digits, hyphens and blanks, whose breaks their
+// neighbours tell, whose graphemes are single units and whose advances are whole 64ths of a pixel,
+// summed exactly as integers; false where they are not (the word ends at another character, or
+// runs to where the stretch is not trusted), with `word` unchanged.
+inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& word) {
+  const auto& kKinds = kPlainKinds;
+  char16_t unit = units_[from];
+  if (unit >= 0x80) return MeasureIdeograph(from, word);
+  if (kKinds[unit] == 0) return false;
+  std::int64_t content = 0;
+  std::int64_t blanks = 0;
+  qsizetype position = from;
+  // The word's text: letters, digits and hyphens up to a break after a hyphen, or up to blanks.
+  while (unit != u' ') {
+    const qsizetype next = position + 1;
+    if (next >= trusted_) return false;
+    const char16_t following = units_[next];
+    if (following >= 0x80 || kKinds[following] == 0) return false;
+    const std::int32_t step = advances_.AsciiStep(unit, following);
+    if (step == CharacterAdvances::kNoStep) return false;
+    content += step;
+    position = next;
+    if (unit == u'-' && kKinds[following] == 1) {
+      const std::int32_t overhang = advances_.AsciiOverhang(unit);
+      if (overhang == CharacterAdvances::kNoStep) return false;
+      word.to = position;
+      word.contentEnd = position;
+      word.content = content;
+      word.blanks = 0;
+      word.overhang = overhang;
+      return true;
+    }
+    unit = following;
+  }
+  const qsizetype contentEnd = position;
+  // The blanks after it, up to the next character that is not one, where a row may begin.
+  qsizetype runEnd = position + 1;
+  while (runEnd < trusted_ && units_[runEnd] == u' ') ++runEnd;
+  if (runEnd >= trusted_) return false;
+  const char16_t following = units_[runEnd];
+  if (following >= 0x80 || IsBlank(following)) return false;
+  const std::int32_t between = advances_.AsciiStep(u' ', u' ');
+  const std::int32_t last = advances_.AsciiStep(u' ', following);
+  if ((runEnd - position > 1 && between == CharacterAdvances::kNoStep) ||
+      last == CharacterAdvances::kNoStep) {
+    return false;
+  }
+  blanks = static_cast<std::int64_t>(runEnd - position - 1) * between + last;
+  // Exact as doubles too, as the sums of the general path are.
+  if (std::abs(content) >= (std::int64_t{1} << 52) || blanks >= (std::int64_t{1} << 52)) {
+    return false;
+  }
+  const std::int32_t overhang =
+      contentEnd > from ? advances_.AsciiOverhang(units_[contentEnd - 1]) : 0;
+  if (overhang == CharacterAdvances::kNoStep) return false;
+  word.to = runEnd;
+  word.contentEnd = contentEnd;
+  word.content = content;
+  word.blanks = blanks;
+  word.overhang = overhang;
+  return true;
+}
+
+// MeasurePlain of a word of CJK text: an ideograph and the commas and full stops after it, a row
+// may begin before the next ideograph (and anywhere else the general path decides). Their
+// graphemes are single units, the font shapes none of them in context, and their advances and
+// kernings are whole 64ths where the sum is exact.
+inline bool LineWrapper::StretchWrap::MeasureIdeograph(qsizetype from, PlainWord& word) {
+  const auto ideograph = [](char16_t unit) {
+    return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
+  };
+  const auto closing = [](char16_t unit) {
+    return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
+  };
+  char16_t unit = units_[from];
+  if (!ideograph(unit)) return false;
+  std::int64_t content = 0;
+  for (qsizetype position = from;;) {
+    const qsizetype next = position + 1;
+    if (next >= trusted_) return false;
+    const char16_t following = units_[next];
+    const bool breaks = ideograph(following);
+    if (!breaks && !closing(following)) return false;
+    const CharacterAdvances::Pair pair = advances_.PairOf(unit, following);
+    const qreal step = (advances_.Of(unit) + qreal{pair.kerning}) * 64;
+    if (pair.joins || std::abs(step) >= (1 << 24)) return false;
+    const auto whole = static_cast<std::int64_t>(step);
+    if (static_cast<qreal>(whole) != step) return false;
+    content += whole;
+    if (content >= std::int64_t{1} << 52) return false;
+    if (breaks) {
+      const qreal overhang = advances_.Overhang(unit) * 64;
+      if (overhang >= (1 << 24) ||
+          static_cast<qreal>(static_cast<std::int64_t>(overhang)) != overhang) {
+        return false;
+      }
+      word.to = next;
+      word.contentEnd = next;
+      word.content = content;
+      word.blanks = 0;
+      word.overhang = static_cast<std::int64_t>(overhang);
+      return true;
+    }
+    unit = following;
+    position = next;
+  }
+}
+
+// Wraps the words from `from` on that MeasurePlain measures, as Fit wraps them, in whole 64ths:
+// while no character of the row is in doubt and its width is whole 64ths, Exceeds compares exact
+// sums, which integers compare as well. Stops at the first word that needs more than that (one
+// whose row ends too near the width, or that is wider than a row, or that MeasurePlain cannot
+// measure), the row left as Fit would have left it and `from` at that word; `metOld` when a new
+// row met an old one.
+inline bool LineWrapper::StretchWrap::WrapPlain(qsizetype& from, bool& metOld) {
+  metOld = false;
+  constexpr qreal kLargest = qreal(std::int64_t{1} << 50);
+  const qreal width = width_ * 64;
+  if (rowDoubts_ != 0 || !InSixtyFourths(rowX_) || std::abs(rowX_) >= kLargest / 64 ||
+      width >= kLargest) {
+    return false;
+  }
+  const auto widthFloor = static_cast<std::int64_t>(std::floor(width));
+  // Where a sum equal to the width would have the row shaped.
+  const std::int64_t equal = width == std::floor(width) ? widthFloor : -1;
+  std::int64_t row = static_cast<std::int64_t>(rowX_ * 64);
+  const qsizetype start = from;
+  PlainWord word;
+  while (MeasurePlain(from, word)) {
+    const std::int64_t end = row + word.content + word.overhang;
+    if (end == equal) break;
+    if (end > widthFloor) {
+      const std::int64_t alone = word.content + word.overhang;
+      if (rows_.back() >= base_ + from || alone > widthFloor || alone == equal) break;
+      if (wrapper_.Push(base_ + from)) {
+        metOld = true;
+        return true;
+      }
+      row = 0;
+      shapedAt_ = -1;
+    } else if (row + word.content + word.blanks >= std::int64_t{1} << 52) {
+      break;
+    }
+    row += word.content + word.blanks;
+    from = word.to;
+  }
+  rowX_ = static_cast<qreal>(row) / 64;
+  return from > start;
+}
+
+// Puts the measured word at `from` on the row if it fits, else on a new row, broken at
+// graphemes if it is wider than a row. True when a new row met an old one.
+inline bool LineWrapper::StretchWrap::Fit(qsizetype from, const Word& word) {
+  const qsizetype to = word.to;
+  const qsizetype contentEnd = word.contentEnd;
+  const qreal content = word.content;
+  const qreal overhang = word.overhang;
+  const qreal blanks = word.blanks;
+  const int wordDoubts = word.doubts;
   bool over = Exceeds(rowX_ + content, overhang, rowDoubts_ + wordDoubts, contentEnd, to);
   if (over && rows_.back() < base_ + from) {
     if (wrapper_.Push(base_ + from)) return true;
@@ -353,7 +622,7 @@ inline bool LineWrapper::StretchWrap::GoOnInBlanks(qsizetype& from, LineBreaks& 
     CommitAmongBlanks(from);
     return true;
   }
-  rowX_ += WidthOf(from, to);
+  rowX_ += BlanksWidth(from, to);
   return MoveOnTo(from, to, finished);
 }
 
@@ -387,6 +656,8 @@ inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   if (from == firstFrom_ && BlanksRunPast(ContentEndOf(from, trusted_))) {
     const qsizetype contentEnd = ContentEndOf(from, trusted_);
     if (Place(from, contentEnd)) return true;
+    wrapper_.tail_ =
+        BlankTail{rows_.back(), base_ + contentEnd, rowX_, rowDoubts_, base_ + contentEnd};
     CommitAmongBlanks(contentEnd);
     return true;
   }
@@ -407,10 +678,25 @@ inline bool LineWrapper::StretchWrap::Run() {
     const bool result = GoOnInBlanks(from, breaks, finished);
     if (finished) return result;
   }
-  for (qsizetype to = breaks.NextRowStart(from);; to = breaks.NextRowStart(from)) {
-    if (to > trusted_) return StretchEnds(from);
-    if (Place(from, to)) return true;
-    from = to;
+  for (;;) {
+    bool metOld = false;
+    WrapPlain(from, metOld);
+    if (metOld) return true;
+    Word word;
+    PlainWord plain;
+    if (MeasurePlain(from, plain)) {
+      word.to = plain.to;
+      word.contentEnd = plain.contentEnd;
+      word.content = static_cast<qreal>(plain.content) / 64;
+      word.overhang = static_cast<qreal>(plain.overhang) / 64;
+      word.blanks = static_cast<qreal>(plain.blanks) / 64;
+    } else {
+      const qsizetype to = breaks.NextRowStart(from);
+      if (to > trusted_) return StretchEnds(from);
+      word = Measure(from, to);
+    }
+    if (Fit(from, word)) return true;
+    from = word.to;
     if (base_ + from >= length_) {
       Commit(from, Within::Row);
       return true;
@@ -425,7 +711,8 @@ LineWrapper::LineWrapper(const LineSource& source, std::uint64_t line, Character
       advances_(advances),
       width_(width),
       length_(source.LineLength(line)),
-      rows_{0} {
+      rows_{0},
+      stretchColumns_(kFirstStretchColumns) {
   point_.done = length_ == 0;
 }
 
@@ -445,8 +732,51 @@ bool LineWrapper::Push(Column start) {
   }
   point_ = old.point;
   point_.at += old.shift;
+  TakeOverTail(old, oldStart, start);
   before_.reset();
   return true;
+}
+
+void LineWrapper::TakeOverTail(const Before& old, Column oldAt, Column reached) {
+  if (!old.tail) return;
+  BlankTail shifted = *old.tail;
+  shifted.rowStart += old.shift;
+  shifted.contentEnd += old.shift;
+  shifted.spacesEnd += old.shift;
+  if (old.tail->rowStart >= oldAt) {
+    // A row taken over whole.
+    tail_ = shifted;
+  } else if (tail_ && tail_->spacesEnd >= reached && old.tail->contentEnd < oldAt &&
+             old.tail->spacesEnd > oldAt) {
+    // The blanks where the rows met: those after them are as they were.
+    tail_->spacesEnd = std::max(tail_->spacesEnd, shifted.spacesEnd);
+  }
+}
+
+std::optional<LineWrapper::Point> LineWrapper::AmongTailBlanks(Column column) const {
+  if (!tail_) return std::nullopt;
+  const BlankTail& tail = *tail_;
+  // Far enough past the row's text that no shaping of the row reaches there, and before the
+  // edit's context; ' ' to there and on to the next column.
+  const Column at = column - kContextColumns;
+  if (at < tail.contentEnd + kShapedRowColumns || at >= tail.spacesEnd) return std::nullopt;
+  const auto row = std::upper_bound(rows_.begin(), rows_.end(), column);
+  if (row == rows_.begin() || *(row - 1) != tail.rowStart) return std::nullopt;
+  const qreal advance = advances_.Of(U' ');
+  const CharacterAdvances::Pair pair = advances_.PairOf(U' ', U' ');
+  const qreal count = static_cast<qreal>(at - tail.contentEnd);
+  const qreal step = advance + pair.kerning;
+  // The width the wrapping would have summed, exactly when its sums are.
+  if (!InSixtyFourths(tail.x) || !InSixtyFourths(advance) || !InSixtyFourths(pair.kerning) ||
+      std::abs(tail.x) + count * (std::abs(advance) + std::abs(pair.kerning)) >= kExactSum) {
+    return std::nullopt;
+  }
+  Point point;
+  point.at = at;
+  point.x = tail.x + count * step;
+  point.doubts = tail.doubts + (pair.joins ? static_cast<int>(at - tail.contentEnd) : 0);
+  point.within = Within::Blanks;
+  return point;
 }
 
 void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
@@ -459,6 +789,7 @@ void LineWrapper::MeetAmongBlanks(Column from, qreal blanksWidth) {
   for (const Column start : old.rows) {
     if (start > oldAt) rows_.push_back(start + old.shift);
   }
+  TakeOverTail(old, oldAt, at);
   point_ = old.point;
   point_.at += old.shift;
   before_.reset();
@@ -469,7 +800,9 @@ bool LineWrapper::Wrap(const LineStretch& stretch) {
 }
 
 void LineWrapper::WrapFurther() {
-  for (Column wanted = kStretchColumns; !point_.done; wanted *= 2) {
+  const Column first = stretchColumns_;
+  stretchColumns_ = std::min(kStretchColumns, 2 * stretchColumns_);
+  for (Column wanted = first; !point_.done; wanted *= 2) {
     Column from = point_.at - std::min(point_.at, kContextColumns);
     // From the last row's start, so that the row can be shaped whole when its end is in doubt.
     if (point_.at - rows_.back() <= kShapedRowColumns) from = std::min(from, rows_.back());
@@ -480,26 +813,36 @@ void LineWrapper::WrapFurther() {
 
 void LineWrapper::Edited(Column column, Column removed, Column inserted) {
   before_.reset();
+  stretchColumns_ = kFirstStretchColumns;
   length_ = source_.LineLength(line_);
   // Nothing wrapped so far reads the edited text.
   if (!point_.done && column >= point_.at + kContextColumns) return;
 
   // The rows up to two before the edit's stay: an edit can pull a word back onto the row above,
-  // or let a word broken across rows fit again.
+  // or let a word broken across rows fit again. An edit deep in the blanks that hang past a row
+  // keeps that row too, and the wrapping goes on among them.
   const auto after = std::upper_bound(rows_.begin(), rows_.end(), column);
   std::size_t kept = static_cast<std::size_t>(after - rows_.begin()) - 1;
-  kept = kept >= 2 ? kept - 2 : 0;
+  const std::optional<Point> amongBlanks = AmongTailBlanks(column);
+  if (!amongBlanks) kept = kept >= 2 ? kept - 2 : 0;
   Before old;
   old.rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(kept) + 1, rows_.end());
   old.shift = inserted - removed;
   old.meetFrom = column + inserted + kContextColumns;
   old.point = point_;
+  old.tail = tail_;
   rows_.resize(kept + 1);
+  // The tail stays while its row and the text up to its blanks do; its blanks end at the edit.
+  if (tail_ && (tail_->rowStart > rows_.back() || column < tail_->contentEnd + kContextColumns)) {
+    tail_.reset();
+  }
+  if (tail_) tail_->spacesEnd = std::min(tail_->spacesEnd, column);
 
   point_ = Point{};
   point_.at = rows_.back();
+  if (amongBlanks) point_ = *amongBlanks;
   point_.done = point_.at >= length_;
-  if (point_.at > 0 && !point_.done) {
+  if (point_.at > 0 && !point_.done && !amongBlanks) {
     // A row that begins inside a word goes on breaking it at graphemes.
     const Column from = point_.at - std::min(point_.at, kContextColumns);
     const LineStretch around =
@@ -521,6 +864,7 @@ void LineWrapper::ContinueFrom(const LineWrapper& whole, Column column) {
   old.shift = -column;
   old.meetFrom = kContextColumns;
   old.point = whole.point_;
+  old.tail = whole.tail_;
   before_ = std::move(old);
 }
 
@@ -532,6 +876,7 @@ void LineWrapper::Joined(Column column, const LineWrapper* next) {
   old.shift = column;
   old.meetFrom = column + kContextColumns;
   old.point = next->point_;
+  old.tail = next->tail_;
   before_ = std::move(old);
 }
 

@@ -65,6 +65,16 @@ class LineWrapper {
     Within within = Within::Row;
     bool done = false;
   };
+  // The last row found to end in blanks longer than a stretch: where its text ends, the row's
+  // width and doubts there, and how far only ' ' follows. An edit deep among those blanks goes on
+  // from near it with the width they add, without reading them again.
+  struct BlankTail {
+    Column rowStart = 0;
+    Column contentEnd = 0;
+    qreal x = 0;
+    int doubts = 0;
+    Column spacesEnd = 0;
+  };
   // The rows after the last edit as they were: once a new row begins where one of them began,
   // moved by `shift`, the rest are the same.
   struct Before {
@@ -73,6 +83,7 @@ class LineWrapper {
     Column shift = 0;
     Column meetFrom = 0;  // from here on the text around a row start is as it was
     Point point;
+    std::optional<BlankTail> tail;
   };
 
   // Adds a row; true when it met an old row and the rest were taken over.
@@ -83,6 +94,12 @@ class LineWrapper {
   void MeetAmongBlanks(Column from, qreal blanksWidth);
   // Wraps what `stretch` tells of the line; false when it is too short to go on.
   bool Wrap(const LineStretch& stretch);
+  // The point among the blanks of tail_ just before `column`, when they lie deep enough in them
+  // for the rows up to there to stay after an edit at `column`.
+  std::optional<Point> AmongTailBlanks(Column column) const;
+  // The old rows were taken over from old column `oldAt` on: so is the old tail, if it lies there.
+  // (`reached`: where the new wrapping was).
+  void TakeOverTail(const Before& old, Column oldAt, Column reached);
 
   const LineSource& source_;
   std::uint64_t line_;
@@ -92,6 +109,9 @@ class LineWrapper {
   std::vector<Column> rows_;
   Point point_;
   std::optional<Before> before_;
+  std::optional<BlankTail> tail_;
+  // How long the next stretch read is.
+  Column stretchColumns_;
 };
 
 }  // namespace output_list

@@ -1,6 +1,8 @@
 // The toolkit's strings to stored bytes and back.
 #include "ui/output_list/widget/text_conversion.h"
 
+#include <algorithm>
+
 namespace output_list {
 
 QString FromUtf8(const std::string& bytes) {
@@ -9,17 +11,26 @@ QString FromUtf8(const std::string& bytes) {
 
 std::string WithLineBreaks(const QString& text) {
   std::string bytes = text.toStdString();
-  std::string converted;
-  converted.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
+  // Most texts have no carriage return: they are kept as they are, and the others are mended in
+  // place, so that a long paste is not copied a byte at a time.
+  std::size_t at = bytes.find('\r');
+  if (at == std::string::npos) return bytes;
+  std::size_t kept = at;
+  while (at < bytes.size()) {
     if (bytes[at] == '\r') {
-      converted += '\n';
-      if (at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-    } else {
-      converted += bytes[at];
+      bytes[kept++] = '\n';
+      at += at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+      continue;
     }
+    const std::size_t next = std::min(bytes.find('\r', at), bytes.size());
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+              bytes.begin() + static_cast<std::ptrdiff_t>(next),
+              bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += next - at;
+    at = next;
   }
-  return converted;
+  bytes.resize(kept);
+  return bytes;
 }
 
 }  // namespace output_list

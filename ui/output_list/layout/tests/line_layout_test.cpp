@@ -1,5 +1,6 @@
 // The wrapping of one output-list line into rows: word boundaries, words wider than a row, hanging
 // blanks, graphemes kept whole, and caret positions within rows.
+#include <QFontMetricsF>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -177,6 +178,90 @@ class LineLayoutTest : public QObject {
     }
   }
 
+  // Lines of plain words (ASCII letters, digits, hyphens, blanks), which are summed in whole 64ths
+  // of a pixel, and plain words next to other characters, which are not, in several fonts and at
+  // widths that rows end exactly at or a 64th of a pixel away from. (Runs of blanks longer than
+  // a stretch are checked in longBlanksAreReadInStretches: the toolkit cuts them in pieces.)
+  void plainWordsAsTheToolkitWrapsThem_data() {
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("font");
+    // The row is as wide as the toolkit lays out this text, plus `extra`; or `extra` alone.
+    QTest::addColumn<QString>("rowHolds");
+    QTest::addColumn<qreal>("extra");
+    const QStringList words = {"ITEM5-A ", "alpha ", "ITEM128-A ", "beta ", "gamma ", "delta "};
+    const QStringList kerned = {"AVATAR ", "WAVE ", "To ", "Ty ", "LT ", "Yo ", "AV-AT ", "fly "};
+    const QStringList hyphens = {"well-known ", "re-",    "entry ", "-lead ",
+                                 "trail- ",     "a-b-c ", "--",     "x-1 "};
+    const QStringList digits = {"3 ", "14 ", "2147483647 ", "007", " ", "42-7 ", "x1y2 ", "9-a "};
+    const QStringList longWords = {QString(3000, QLatin1Char('w')), " alpha ", "beta  "};
+    const QStringList punctuated = {"alpha, ", "beta. ", "(gamma) ", "delta! ", "\"x\" ", "a/b "};
+    const QStringList mixed = {"alpha ", "中文", "beta ", "e\u0301te ", "ITEM5-A ", "。"};
+    const QStringList chinese = {"請直接", "在要作", "修改的", "格子上", "輸入", "。", "，", "、"};
+    const int stretches = 3 << 16;
+    QTest::newRow("words") << words << stretches << "designed" << QString() << 711.0;
+    QTest::newRow("words, narrow") << words << 20000 << "designed" << QString() << 150.5;
+    QTest::newRow("words, between pixels") << words << 20000 << "designed" << QString() << 433.7;
+    QTest::newRow("words, a row ends at the width") << words << 20000 << "designed"
+                                                    << "ITEM5-A alpha ITEM128-A" << 0.0;
+    QTest::newRow("words, a row ends a 64th past the width")
+        << words << 20000 << "designed"
+        << "ITEM5-A alpha ITEM128-A" << -1.0 / 64;
+    QTest::newRow("words, a row ends half a 64th before the width")
+        << words << 20000 << "designed"
+        << "ITEM5-A alpha ITEM128-A" << 1.0 / 128;
+    QTest::newRow("words, a row ends a 64th before the width")
+        << words << 20000 << "designed"
+        << "ITEM5-A alpha ITEM128-A" << 1.0 / 64;
+    QTest::newRow("kerning pairs") << kerned << 20000 << "designed" << QString() << 300.5;
+    QTest::newRow("kerning pairs, a row ends at the width") << kerned << 20000 << "designed"
+                                                            << "AVATAR WAVE To" << 0.0;
+    QTest::newRow("kerning pairs without kerning")
+        << kerned << 20000 << "without kerning" << QString() << 300.5;
+    QTest::newRow("hyphens") << hyphens << 20000 << "designed" << QString() << 211.5;
+    QTest::newRow("hyphens, a row ends at a hyphen") << hyphens << 20000 << "designed"
+                                                     << "well-" << 0.0;
+    QTest::newRow("digits") << digits << 20000 << "designed" << QString() << 177.25;
+    QTest::newRow("long words broken at graphemes")
+        << longWords << 20000 << "designed" << QString() << 401.5;
+    QTest::newRow("long words, larger") << longWords << 20000 << "larger" << QString() << 401.5;
+    QTest::newRow("ideographs") << chinese << stretches << "designed" << QString() << 711.0;
+    QTest::newRow("ideographs, a row ends at the width") << chinese << 20000 << "designed"
+                                                         << "請直接在要作修改的" << 0.0;
+    QTest::newRow("ideographs, a row ends half a 64th before the width")
+        << chinese << 20000 << "designed"
+        << "請直接在要作修改的" << 1.0 / 128;
+    QTest::newRow("ideographs, a row ends a 64th past the width")
+        << chinese << 20000 << "designed"
+        << "請直接在要作修改的" << -1.0 / 64;
+    QTest::newRow("ideographs, narrow") << chinese << 20000 << "designed" << QString() << 40.5;
+    QTest::newRow("punctuation") << punctuated << 20000 << "designed" << QString() << 250.5;
+    QTest::newRow("words among other scripts")
+        << mixed << 20000 << "designed" << QString() << 250.5;
+  }
+
+  void plainWordsAsTheToolkitWrapsThem() {
+    QFETCH(QStringList, tokens);
+    QFETCH(int, length);
+    QFETCH(QString, font);
+    QFETCH(QString, rowHolds);
+    QFETCH(qreal, extra);
+    QFont rowFont = DesignedFont();
+    if (font == "without kerning") rowFont.setKerning(false);
+    if (font == "larger")
+      rowFont.setPixelSize(17), rowFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    CharacterAdvances advances(rowFont);
+    const qreal width =
+        rowHolds.isEmpty() ? extra : QFontMetricsF(rowFont).horizontalAdvance(rowHolds) + extra;
+    QRandomGenerator random(20261226);
+    QString text;
+    while (text.size() < length) text += tokens[random.bounded(int(tokens.size()))];
+    if (!rowHolds.isEmpty()) text.prepend(rowHolds + QLatin1Char(' '));
+    const Rows rows = WrapRows(text, advances, width);
+    QCOMPARE(rows, ToolkitRows(text, rowFont, width));
+    QVERIFY(rows.size() > 2);
+  }
+
   // A line many times longer than the stretches it is read in breaks where the toolkit breaks it
   // whole: nothing is lost or changed where one stretch ends and the next begins.
   void longLineAsTheToolkitWrapsIt() {
@@ -343,6 +428,33 @@ class LineLayoutTest : public QObject {
       QVERIFY2(source.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source.columnsRead)));
     QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, width));
     QCOMPARE(layout.Length(), source.lines[0].size());
+  }
+
+  // The first rows of a line, and the rows around an edit, are found by reading a few thousand
+  // columns, not a whole stretch: a line of emoji and marks takes a millisecond for each thousand.
+  void rowsNearWhatIsAskedReadLittle() {
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    const QStringList emoji = {"👍🏽", "e\u0301", "👨‍👩‍👧", "a\u0308\u0301", "🇯🇵",
+                               " ",        "✌🏼"};
+    QRandomGenerator random(20261226);
+    StringLines source;
+    QString text;
+    while (text.size() < 200000) text += emoji[random.bounded(int(emoji.size()))];
+    source.lines.push_back(text);
+    LineLayout layout(source, 0, advances, 711);
+    QVERIFY(layout.HasRow(2));
+    QVERIFY2(source.columnsRead < 8192, qPrintable(QString::number(source.columnsRead)));
+
+    layout.RowOf(150000);
+    int column = 100000;
+    if (text[column].isLowSurrogate()) ++column;
+    source.lines[0].insert(column, QStringLiteral("x"));
+    layout.Edited(column, 0, 1);
+    source.columnsRead = 0;
+    layout.RowOf(column);
+    QVERIFY2(source.columnsRead < 8192, qPrintable(QString::number(source.columnsRead)));
+    QCOMPARE(RowStarts(layout), WrapRows(source.lines[0], advances, 711));
   }
 
   // An edit beyond the rows wrapped so far reads nothing, and the rows found later are the

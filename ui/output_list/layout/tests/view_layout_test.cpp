@@ -2,6 +2,7 @@
 // with the least scrolling, and the layouts forgotten after edits.
 #include <QRandomGenerator>
 #include <QTest>
+#include <string_view>
 #include <vector>
 
 #include "ui/output_list/layout/tests/string_lines.h"
@@ -148,25 +149,42 @@ class ViewLayoutTest : public QObject {
   }
 
   void lineBreakInALongLine_data() {
+    // The line: random words, blanks only, or words around a run of blanks longer than a stretch.
+    QTest::addColumn<QString>("shape");
     // Where the break goes: a column, or -1 for the line's end.
     QTest::addColumn<int>("column");
     // How far the line was wrapped before: whole, or only its first rows.
     QTest::addColumn<bool>("wrappedWhole");
-    QTest::newRow("in a word") << 250003 << true;
-    QTest::newRow("between words, first rows only") << 250003 << false;
-    QTest::newRow("far from the rows wrapped") << 400001 << false;
-    QTest::newRow("at the start") << 0 << true;
-    QTest::newRow("at the end") << -1 << true;
+    QTest::newRow("in a word") << "words" << 250003 << true;
+    QTest::newRow("between words, first rows only") << "words" << 250003 << false;
+    QTest::newRow("far from the rows wrapped") << "words" << 400001 << false;
+    QTest::newRow("at the start") << "words" << 0 << true;
+    QTest::newRow("at the end") << "words" << -1 << true;
+    QTest::newRow("blanks only, in the middle") << "blanks" << 250003 << true;
+    QTest::newRow("blanks only, near the start") << "blanks" << 5000 << true;
+    QTest::newRow("blanks only, near the end") << "blanks" << 499990 << true;
+    QTest::newRow("blanks only, first rows only") << "blanks" << 250003 << false;
+    QTest::newRow("among blanks between words") << "words around blanks" << 250003 << true;
+    QTest::newRow("among blanks, near the words before")
+        << "words around blanks" << 100000 + 4000 << true;
   }
 
-  // A line break put in a long line and taken out again (Enter, its undo): the rows are the
-  // edited lines' own, the rows of the unchanged parts are kept so that little of the line is
-  // read again, and the lines after keep theirs.
+  // A line break put in a long line, taken out again and put in again (Enter, its undo and redo):
+  // the rows are the edited lines' own, the rows of the unchanged parts are kept so that little
+  // of the line is read again, and the lines after keep theirs.
   void lineBreakInALongLine() {
+    QFETCH(QString, shape);
     QFETCH(int, column);
     QFETCH(bool, wrappedWhole);
     Make({2, 0, 3});
-    const QString whole = Words(500000);
+    QString whole;
+    if (shape == "words") {
+      whole = Words(500000);
+    } else if (shape == "blanks") {
+      whole = QString(500000, QLatin1Char(' '));
+    } else {
+      whole = Words(100000) + QString(300000, QLatin1Char(' ')) + Words(100000);
+    }
     source_.lines[1] = whole;
     layout_->InvalidateAll();
     const qreal width = layout_->Width();
@@ -175,28 +193,33 @@ class ViewLayoutTest : public QObject {
     if (wrappedWhole)
       layout_->Layout(1).RowCount();
     else
-      QVERIFY(layout_->Layout(1).HasRow(3));
+      QVERIFY(layout_->Layout(1).HasRow(0));
     QCOMPARE(layout_->Layout(2).RowCount(), 3);
 
-    source_.lines[1] = whole.left(column);
-    source_.lines.insert(source_.lines.begin() + 2, whole.mid(column));
-    source_.columnsRead = 0;
-    layout_->Split(1, column);
-    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(source_.lines[1], advances, width));
-    QCOMPARE(RowStarts(layout_->Layout(2)), WrapRows(source_.lines[2], advances, width));
-    QCOMPARE(layout_->Layout(3).RowCount(), 3);
-    // What was wrapped is not wrapped again; the rest of the line is wrapped once.
-    const qsizetype unknown = wrappedWhole ? 0 : whole.size();
-    QVERIFY2(source_.columnsRead < unknown + 4 * (1 << 16),
-             qPrintable(QString::number(source_.columnsRead)));
+    for (const char* step : {"Enter", "its redo"}) {
+      source_.lines[1] = whole.left(column);
+      source_.lines.insert(source_.lines.begin() + 2, whole.mid(column));
+      source_.columnsRead = 0;
+      layout_->Split(1, column);
+      QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(source_.lines[1], advances, width));
+      QCOMPARE(RowStarts(layout_->Layout(2)), WrapRows(source_.lines[2], advances, width));
+      QCOMPARE(layout_->Layout(3).RowCount(), 3);
+      // What was wrapped is not wrapped again; the rest of the line is wrapped once.
+      const qsizetype unknown =
+          wrappedWhole || std::string_view(step) != "Enter" ? 0 : whole.size();
+      QVERIFY2(source_.columnsRead < unknown + 4 * (1 << 16),
+               qPrintable(QString("%1: %2").arg(step).arg(source_.columnsRead)));
+      if (std::string_view(step) != "Enter") break;
 
-    source_.lines[1] = whole;
-    source_.lines.erase(source_.lines.begin() + 2);
-    source_.columnsRead = 0;
-    layout_->Joined(1);
-    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(whole, advances, width));
-    QCOMPARE(layout_->Layout(2).RowCount(), 3);
-    QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+      source_.lines[1] = whole;
+      source_.lines.erase(source_.lines.begin() + 2);
+      source_.columnsRead = 0;
+      layout_->Joined(1);
+      QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(whole, advances, width));
+      QCOMPARE(layout_->Layout(2).RowCount(), 3);
+      QVERIFY2(source_.columnsRead < 4 * (1 << 16),
+               qPrintable(QString("its undo: %1").arg(source_.columnsRead)));
+    }
   }
 
   // Line breaks put in and taken out at random over lines wrapped only as far as asked: the rows

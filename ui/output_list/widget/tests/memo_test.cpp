@@ -836,6 +836,10 @@ class MemoTest : public QObject {
                            << "a\n\nb\n\nc";
     QTest::newRow("chinese") << "中文"
                              << "中文";
+    QTest::newRow("breaks first and last") << "\r\nab\r"
+                                           << "\nab\n";
+    QTest::newRow("text between breaks of each kind") << "alpha\r\r\rbeta\r\n\ngamma\r\n\r\ndelta"
+                                                      << "alpha\n\n\nbeta\n\ngamma\n\ndelta";
   }
 
   void pasteTakesLineBreaksAsTheListHoldsThem() {
