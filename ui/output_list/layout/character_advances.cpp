@@ -16,6 +16,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       asciiPairs_(kAsciiEnd * kAsciiEnd, Pair{std::numeric_limits<float>::quiet_NaN(), false}),
       asciiSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
       asciiOverhangs_(kAsciiEnd, kUnknownStep),
+      inWordSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
       tab_(QTextOption().tabStopDistance()),

@@ -59,6 +59,10 @@ class CharacterAdvances {
     const std::int32_t overhang = asciiOverhangs_[character];
     return overhang != kUnknownStep ? overhang : LearnAsciiOverhang(character);
   }
+  // Steps of pairs of ASCII characters, kAsciiEnd by kAsciiEnd, that the wrapping keeps for this
+  // font to read a word's inner pairs at one look each; kUnknownStep until it learns them.
+  static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::min() + 1;
+  std::int32_t* InWordSteps() { return inWordSteps_.data(); }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
   qreal Overhang(char32_t character) {
@@ -79,7 +83,6 @@ class CharacterAdvances {
     quint64 key = ~quint64{0};  // no pair of characters
     Pair pair;
   };
-  static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::min() + 1;
   qreal Learn(char32_t character);
   std::int32_t LearnStep(char16_t left, char16_t right);
   std::int32_t LearnAsciiOverhang(char16_t character);
@@ -93,6 +96,7 @@ class CharacterAdvances {
   std::vector<Pair> asciiPairs_;   // kerning NaN: not learnt yet
   std::vector<std::int32_t> asciiSteps_;
   std::vector<std::int32_t> asciiOverhangs_;
+  std::vector<std::int32_t> inWordSteps_;
   std::vector<float> overhangs_;  // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   std::vector<PairSlot> pairs_;

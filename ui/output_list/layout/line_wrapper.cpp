@@ -410,7 +410,8 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
 // neighbours tell, whose graphemes are single units and whose advances are whole 64ths of a pixel,
 // summed exactly as integers; false where they are not (the word ends at another character, or
 // runs to where the stretch is not trusted), with `word` unchanged.
-inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& word) {
+[[gnu::always_inline]] inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from,
+                                                                          PlainWord& word) {
   const auto& kKinds = kPlainKinds;
   char16_t unit = units_[from];
   if (unit >= 0x80) return MeasureIdeograph(from, word);
@@ -419,7 +420,21 @@ inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& wo
   std::int64_t blanks = 0;
   qsizetype position = from;
   // The word's text: letters, digits and hyphens up to a break after a hyphen, or up to blanks.
-  while (unit != u' ') {
+  // Pairs inside it are read from the table of in-word steps, one look and one branch each; the
+  // pair that ends the word, or one not learnt yet, is judged in full below.
+  std::int32_t* const inWord = advances_.InWordSteps();
+  const qsizetype lastInner = trusted_ - 1;
+  for (;;) {
+    while (position < lastInner) {
+      const char16_t following = units_[position + 1];
+      if (following >= 0x80) break;
+      const std::int32_t step = inWord[unit * 0x80 + following];
+      if (step <= CharacterAdvances::kUnknownStep) break;
+      content += step;
+      ++position;
+      unit = following;
+    }
+    if (unit == u' ') break;
     const qsizetype next = position + 1;
     if (next >= trusted_) return false;
     const char16_t following = units_[next];
@@ -438,6 +453,8 @@ inline bool LineWrapper::StretchWrap::MeasurePlain(qsizetype from, PlainWord& wo
       word.overhang = overhang;
       return true;
     }
+    // The word goes on past this pair wherever it is met; before a blank it ends.
+    inWord[unit * 0x80 + following] = following == u' ' ? CharacterAdvances::kNoStep : step;
     unit = following;
   }
   const qsizetype contentEnd = position;
