@@ -2,8 +2,13 @@
 // at a time, and finding a unit or a break inside it.
 #include "ui/output_list/store/text_counts.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace output_list {
 namespace {
@@ -25,6 +30,49 @@ inline void CountByteByByte(TextCounts& counts, const unsigned char* bytes, std:
   counts.utf16 += units;
 }
 
+#if defined(__SSE2__)
+// Adds the breaks and UTF-16 units of the whole blocks of `block` bytes at the start of `bytes`
+// to `counts` and gives how many bytes that was: sixteen bytes a compare, counted in byte lanes
+// that are summed before any can pass 255.
+std::size_t CountBlocks(TextCounts& counts, const unsigned char* bytes, std::size_t size,
+                        std::size_t block) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  // Continuation bytes, 0x80 to 0xBF, are the signed bytes below 0xC0.
+  const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i fourByteLead = _mm_set1_epi8(static_cast<char>(0xF0));
+  const __m128i zero = _mm_setzero_si128();
+  const auto sum = [&zero](__m128i lanes) {
+    const __m128i halves = _mm_sad_epu8(lanes, zero);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
+  const std::size_t vectors = size / block * (block / 16);
+  std::uint64_t breaks = 0;
+  std::uint64_t continuations = 0;
+  std::uint64_t fourByteLeads = 0;
+  for (std::size_t done = 0; done < vectors;) {
+    const std::size_t next = std::min<std::size_t>(vectors, done + 255);
+    __m128i breakLanes = zero;
+    __m128i continuationLanes = zero;
+    __m128i leadLanes = zero;
+    for (; done < next; ++done) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * done));
+      breakLanes = _mm_sub_epi8(breakLanes, _mm_cmpeq_epi8(v, newline));
+      continuationLanes = _mm_sub_epi8(continuationLanes, _mm_cmplt_epi8(v, firstLead));
+      leadLanes =
+          _mm_sub_epi8(leadLanes, _mm_cmpeq_epi8(_mm_and_si128(v, fourByteLead), fourByteLead));
+    }
+    breaks += sum(breakLanes);
+    continuations += sum(continuationLanes);
+    fourByteLeads += sum(leadLanes);
+  }
+  const std::size_t counted = vectors * 16;
+  counts.breaks += breaks;
+  counts.utf16 += counted - continuations + fourByteLeads;
+  return counted;
+}
+#endif
+
 }  // namespace
 
 TextCounts CountText(std::string_view text) {
@@ -34,11 +82,17 @@ TextCounts CountText(std::string_view text) {
   std::size_t size = text.size();
   // Blocks of a fixed size first.
   constexpr std::size_t kBlock = 64;
+#if defined(__SSE2__)
+  const std::size_t counted = CountBlocks(counts, bytes, size, kBlock);
+  bytes += counted;
+  size -= counted;
+#else
   while (size >= kBlock) {
     CountByteByByte(counts, bytes, kBlock);
     bytes += kBlock;
     size -= kBlock;
   }
+#endif
   // The rest eight bytes at a time in a word (a short appended line is all rest); zero bytes
   // above the text's end in a word count as nothing.
   const auto countWord = [&counts](std::uint64_t word, std::size_t textBytes) {
