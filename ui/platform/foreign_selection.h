@@ -1,6 +1,6 @@
 // The text another X client holds as the clipboard or the primary selection, read on a connection
-// of our own into a buffer of our own: the toolkit's transfer gives up without a word on a text it
-// finds no room for, where this one fails with std::bad_alloc, which the user is shown.
+// of our own into a buffer of our own: a text with no room for it fails with std::bad_alloc in
+// our frames, which the user is shown, and is never half taken inside the toolkit's transfer.
 #pragma once
 
 #include <QClipboard>

@@ -50,26 +50,16 @@ class SliceMimeData : public QMimeData {
   QPointer<const QObject> origin_;
 };
 
-// Another program's text, in UTF-8, in place of the selection. Valid UTF-8 has its line breaks
-// made '\n' where it lies, with no copy beside it; any other text is taken as the toolkit takes
-// it, its faulty sequences replaced.
+// Another program's text, in UTF-8, in place of the selection. Valid UTF-8 is mended where it
+// lies, with no copy beside it; any other text is taken as the toolkit takes it, its faulty
+// sequences replaced.
 void InsertForeignText(EditorState& state, std::string text) {
   if (text.empty()) return;
   if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
     state.ReplaceSelection(WithLineBreaks(FromUtf8(text)), false);
     return;
   }
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r') {
-      text[kept++] = '\n';
-      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
-    } else {
-      text[kept++] = text[at];
-    }
-  }
-  text.resize(kept);
-  state.ReplaceSelection(text, false);
+  state.ReplaceSelection(WithLineBreaks(std::move(text)), false);
 }
 
 }  // namespace
@@ -106,8 +96,9 @@ QMimeData* SelectionMimeData(const EditorState& state, const TMemo& memo) {
 }
 
 void Paste(EditorState& state, const TMemo& memo, QClipboard::Mode mode) {
-  // Another X client's text comes by our own transfer: the toolkit's drops a text it has no room
-  // for without a word, ours fails to allocate, which the user is shown.
+  // Another X client's text comes by our own transfer: it holds the text once, where the
+  // toolkit's holds its bytes and their UTF-16 form, and a text with no room for it fails to
+  // allocate here, in our frames, which the user is shown.
   if (std::optional<std::string> foreign = ForeignSelectionText(mode)) {
     InsertForeignText(state, std::move(*foreign));
     return;

@@ -10,7 +10,10 @@ QString FromUtf8(const std::string& bytes) {
 }
 
 std::string WithLineBreaks(const QString& text) {
-  std::string bytes = text.toStdString();
+  return WithLineBreaks(text.toStdString());
+}
+
+std::string WithLineBreaks(std::string bytes) {
   // Most texts have no carriage return: they are kept as they are, and the others are mended in
   // place, so that a long paste is not copied a byte at a time.
   std::size_t at = bytes.find('\r');
