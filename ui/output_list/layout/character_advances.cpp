@@ -19,6 +19,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       inWordSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
+      clusters_(kClusterSlots),
       tab_(QTextOption().tabStopDistance()),
       rowHeight_(std::ceil(metrics_.ascent() + metrics_.descent())) {}
 
@@ -54,6 +55,31 @@ CharacterAdvances::Pair CharacterAdvances::LearnPair(char32_t left, char32_t rig
   ways[1] = ways[0];
   ways[0] = {key, pair};
   return pair;
+}
+
+qreal CharacterAdvances::ClusterOf(const char16_t* units, std::size_t size) {
+  if (size == 0 || size > kClusterUnits) return -1;
+  quint64 hash = 0xCBF29CE484222325ull;
+  for (std::size_t unit = 0; unit < size; ++unit) hash = (hash ^ units[unit]) * 0x100000001B3ull;
+  // The set of two slots the cluster may take; the first holds the one met last.
+  const std::size_t set = (((hash * 0x9E3779B97F4A7C15ull) >> 40) & (kClusterSlots / 2 - 1)) * 2;
+  ClusterSlot* const ways = &clusters_[set];
+  const auto holds = [&](const ClusterSlot& slot) {
+    return slot.size == size && std::equal(units, units + size, slot.units.begin());
+  };
+  if (holds(ways[0])) return ways[0].advance;
+  if (holds(ways[1])) {
+    std::swap(ways[0], ways[1]);
+    return ways[0].advance;
+  }
+  ClusterSlot learnt;
+  std::copy(units, units + size, learnt.units.begin());
+  learnt.size = size;
+  learnt.advance =
+      metrics_.horizontalAdvance(QString::fromUtf16(units, static_cast<qsizetype>(size)));
+  ways[1] = ways[0];
+  ways[0] = learnt;
+  return learnt.advance;
 }
 
 CharacterAdvances::Pair CharacterAdvances::ShapePair(char32_t left, char32_t right) {

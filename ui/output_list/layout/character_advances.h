@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -74,7 +75,21 @@ class CharacterAdvances {
   }
   qreal RowHeight() const { return rowHeight_; }
 
+  // Grapheme clusters of up to this many units have their advances kept.
+  static constexpr std::size_t kClusterUnits = 16;
+  // The advance of the grapheme cluster `units` (an emoji and its modifier, a joined sequence, a
+  // letter and its marks) as the toolkit shapes it alone, which is not the sum of its characters'
+  // advances: learnt once and kept, as many as kClusterSlots, the clusters met most recently.
+  // Negative when it is longer than kClusterUnits.
+  qreal ClusterOf(const char16_t* units, std::size_t size);
+
  private:
+  static constexpr std::size_t kClusterSlots = std::size_t{1} << 12;
+  struct ClusterSlot {
+    std::array<char16_t, kClusterUnits> units{};
+    std::size_t size = 0;  // none
+    qreal advance = 0;
+  };
   static constexpr char32_t kAsciiEnd = 0x80;
   // Pairs of other characters kept, in sets of two: a pair not met since both of its set were
   // taken by others is shaped again when met.
@@ -100,6 +115,7 @@ class CharacterAdvances {
   std::vector<float> overhangs_;  // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   std::vector<PairSlot> pairs_;
+  std::vector<ClusterSlot> clusters_;
   qreal tab_;
   qreal rowHeight_;
 };

@@ -99,6 +99,7 @@ class LineWrapper::StretchWrap {
   // The character at `position`, moving past it.
   char32_t CharacterAt(qsizetype& position) const;
   qreal WidthOf(qsizetype begin, qsizetype end);
+  qsizetype ClusterEnd(qsizetype start, qsizetype position, qsizetype end);
   qsizetype SumBlankRun(qreal& sum, qsizetype position, qsizetype end);
   qsizetype ContentEndOf(qsizetype begin, qsizetype end) const;
   bool GraphemeBoundary(qsizetype position);
@@ -189,14 +190,32 @@ inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const
 inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
   qreal sum = 0;
   if (begin >= end) return sum;
+  qsizetype start = begin;
   qsizetype position = begin;
   char32_t character = CharacterAt(position);
   for (;;) {
     if (character == u' ' && position < end && units_[position] == u' ') {
       position = SumBlankRun(sum, position, end);
+      start = position - 1;
     }
-    sum += advances_.Of(character);
-    if (ShapesInContext(character)) ++doubted_;
+    const qsizetype clusterEnd = ClusterEnd(start, position, end);
+    const qreal cluster =
+        clusterEnd > position
+            ? advances_.ClusterOf(units_ + start, static_cast<std::size_t>(clusterEnd - start))
+            : -1;
+    if (cluster >= 0) {
+      // Shaped as one, its characters take the cluster's advance; only its neighbours may
+      // shape it otherwise.
+      sum += cluster;
+      ++doubted_;
+      position = clusterEnd;
+      qsizetype last = clusterEnd - 1;
+      if (QChar::isLowSurrogate(units_[last]) && last > start) --last;
+      character = CharacterAt(last);
+    } else {
+      sum += advances_.Of(character);
+      if (ShapesInContext(character)) ++doubted_;
+    }
     if (position >= size_) break;
     qsizetype next = position;
     const char32_t following = CharacterAt(next);
@@ -205,9 +224,37 @@ inline qreal LineWrapper::StretchWrap::WidthOf(qsizetype begin, qsizetype end) {
     doubted_ += pair.joins;
     if (position >= end) break;
     character = following;
+    start = position;
     position = next;
   }
   return sum;
+}
+
+// Where the grapheme cluster of more than one character that begins at `start` ends, the
+// character at `start` ending at `position`, when it ends at or before `end`; `position` when
+// the character is a cluster of its own, or the cluster runs past `end` or what the stretch tells.
+inline qsizetype LineWrapper::StretchWrap::ClusterEnd(qsizetype start, qsizetype position,
+                                                      qsizetype end) {
+  if (position >= end) return position;
+  const char16_t first = units_[start];
+  const char16_t after = units_[position];
+  // Only marks, joiners, modifiers and characters outside the basic plane make clusters here.
+  if (!ShapesInContext(first) && !ShapesInContext(after) && !QChar::isHighSurrogate(after)) {
+    return position;
+  }
+  qsizetype clusterEnd = position;
+  while (clusterEnd < end && !GraphemeBoundary(clusterEnd)) {
+    CharacterAt(clusterEnd);
+    if (clusterEnd - start > static_cast<qsizetype>(CharacterAdvances::kClusterUnits)) {
+      return position;
+    }
+  }
+  if (clusterEnd == position) return position;
+  // A cluster cut by `end` is summed by its characters, as is one the stretch may cut.
+  if (clusterEnd < size_ ? !GraphemeBoundary(clusterEnd) : base_ + clusterEnd < length_) {
+    return position;
+  }
+  return clusterEnd;
 }
 
 // Adds to `sum` what WidthOf adds for the blanks from `position` - 1 on that a blank follows before

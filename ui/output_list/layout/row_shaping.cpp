@@ -27,6 +27,8 @@ bool MayRunRightToLeft(char16_t unit) {
 
 ShapedLine::ShapedLine(const QString& text, const QFont& font) : layout(text, font) {
   layout.setTextOption(RowOption());
+  // Kept after the layout ends: else every position asked of the line shapes it again.
+  layout.setCacheEnabled(true);
   layout.beginLayout();
   line = layout.createLine();
   if (line.isValid()) line.setNumColumns(static_cast<int>(text.size()));

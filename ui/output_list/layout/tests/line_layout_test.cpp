@@ -357,6 +357,19 @@ class LineLayoutTest : public QObject {
     QTest::newRow("emoji with modifiers and marks, wide") << emoji << 1003.4 << piece;
     QTest::newRow("emoji without blanks")
         << QStringList(emoji.begin(), emoji.end() - 2) << 527.9 << piece;
+    // Clusters whose characters' advances sum far from the cluster's, or that are too long to
+    // keep, or that begin with a blank.
+    const QStringList clusters = {"❤️",
+                                  "1️⃣",
+                                  "👩🏾‍💻",
+                                  "e\u0301\u0302\u0303\u0304",
+                                  "o" + QString(20, QChar(0x0308)),
+                                  "🏳️‍🌈",
+                                  "x",
+                                  " "};
+    QTest::newRow("clusters of every kind") << clusters << 711.0 << piece;
+    QTest::newRow("clusters of every kind, between pixels") << clusters << 301.3 << piece;
+    QTest::newRow("clusters of every kind, narrow") << clusters << 61.5 << piece;
     QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
   }
 
@@ -568,6 +581,44 @@ class LineLayoutTest : public QObject {
       const QString text = RandomMixedWords(random, 60);
       QCOMPARE(WrapRows(text, advances, 433.7), ToolkitRows(text, font, 433.7));
     }
+  }
+
+  void clustersTakeTheToolkitsAdvance_data() {
+    QTest::addColumn<QString>("cluster");
+    QTest::newRow("emoji and its modifier") << QString("👍🏽");
+    QTest::newRow("joined family") << QString("👨‍👩‍👧");
+    QTest::newRow("flag") << QString("🇯🇵");
+    QTest::newRow("letter and two marks") << QString("a\u0308\u0301");
+    QTest::newRow("blank and a mark") << QString(" \u0301");
+    QTest::newRow("keycap") << QString("1\uFE0F\u20E3");
+    QTest::newRow("sixteen units") << QString("e") + QString(15, QChar(0x0301));
+  }
+
+  // A grapheme cluster's advance is the one the toolkit gives the cluster alone, however far its
+  // characters' own advances are from it, the same when asked again after thousands of other
+  // clusters took its place; one longer than the clusters kept has none.
+  void clustersTakeTheToolkitsAdvance() {
+    QFETCH(QString, cluster);
+    const QFont font = DesignedFont();
+    CharacterAdvances advances(font);
+    QTextLayout toolkit(cluster, font);
+    toolkit.beginLayout();
+    QTextLine line = toolkit.createLine();
+    toolkit.endLayout();
+    const qreal expected = line.cursorToX(static_cast<int>(cluster.size()));
+    const auto units = reinterpret_cast<const char16_t*>(cluster.utf16());
+    const auto size = static_cast<std::size_t>(cluster.size());
+    QCOMPARE(advances.ClusterOf(units, size), expected);
+    for (char16_t base = u'a'; base <= u'z'; ++base) {
+      for (char16_t mark = 0x0300; mark < 0x0370; ++mark) {
+        const char16_t other[] = {base, mark, 0x0301};
+        advances.ClusterOf(other, 3);
+      }
+    }
+    QCOMPARE(advances.ClusterOf(units, size), expected);
+    const QString longer = cluster + QString(CharacterAdvances::kClusterUnits, QChar(0x0301));
+    QVERIFY(advances.ClusterOf(reinterpret_cast<const char16_t*>(longer.utf16()),
+                               static_cast<std::size_t>(longer.size())) < 0);
   }
 
   // A megabyte word is broken into rows of equal length; with the toolkit's own wrapping this
