@@ -73,6 +73,25 @@ bool LineBreaks::ByFinder(qsizetype position) {
   return around.isAtBoundary();
 }
 
+bool ExtendsGrapheme(const char16_t* units, qsizetype position, qsizetype length) {
+  char32_t character = units[position];
+  if (character < 0x300) return false;
+  if (QChar::isHighSurrogate(character) && position + 1 < length &&
+      QChar::isLowSurrogate(units[position + 1])) {
+    character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[position + 1]);
+  }
+  switch (QChar::category(character)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+      return true;
+    default:
+      return character == 0x200C || character == 0x200D ||
+             (character >= 0x1F3FB && character <= 0x1F3FF) ||
+             (character >= 0xE0020 && character <= 0xE007F);
+  }
+}
+
 bool IsOtherBlank(char16_t unit) {
   if (unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator) return false;
   return QChar::isSpace(unit) && QChar(unit).decompositionTag() != QChar::NoBreak;
@@ -85,9 +104,19 @@ qsizetype LineBreaks::NextRowStart(qsizetype position) {
       while (position + 1 < length_ && units_[position + 1] == u' ') ++position;
       continue;
     }
-    if (IsBlank(units_[position - 1]) && !IsBlank(units_[position])) return position;
-    const int known = ByNeighbours(position);
-    if (known == 1 || (known < 0 && ByFinder(position))) return position;
+    const bool afterBlanks = IsBlank(units_[position - 1]) && !IsBlank(units_[position]);
+    if (!afterBlanks) {
+      const int known = ByNeighbours(position);
+      if (known == 0 || (known < 0 && !ByFinder(position))) continue;
+    }
+    if (!ExtendsGrapheme(units_, position, length_)) return position;
+    // A mark on a blank (or a break the rules put inside a grapheme) moves the row's start to
+    // where the grapheme ends; blanks there hang first.
+    while (position < length_ && ExtendsGrapheme(units_, position, length_)) {
+      position += QChar::isHighSurrogate(units_[position]) ? 2 : 1;
+    }
+    if (position >= length_) return length_;
+    if (!IsBlank(units_[position])) return position;
   }
   return length_;
 }

@@ -25,6 +25,11 @@ inline bool IsPlainWide(char16_t unit) {
          (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0xFF01 && unit <= 0xFF5E);
 }
 
+// Whether the character at `position` of `units` (`length` long) extends the grapheme before it
+// (a mark, a joiner, an emoji modifier or tag): the toolkit begins no row there, and marks on a
+// blank make a grapheme that hangs past a row's end as the blank does.
+bool ExtendsGrapheme(const char16_t* units, qsizetype position, qsizetype length);
+
 class LineBreaks {
  public:
   // `text` must outlive this.

@@ -283,7 +283,27 @@ inline qsizetype LineWrapper::StretchWrap::SumBlankRun(qreal& sum, qsizetype pos
 }
 
 inline qsizetype LineWrapper::StretchWrap::ContentEndOf(qsizetype begin, qsizetype end) const {
-  while (end > begin && IsBlank(units_[end - 1])) --end;
+  while (end > begin) {
+    const char16_t last = units_[end - 1];
+    if (IsBlank(last)) {
+      --end;
+      continue;
+    }
+    if (last < 0x300) return end;
+    // Marks on a blank hang with it.
+    qsizetype base = end;
+    while (base > begin) {
+      qsizetype at = base - 1;
+      if (QChar::isLowSurrogate(units_[at]) && at > begin &&
+          QChar::isHighSurrogate(units_[at - 1])) {
+        --at;
+      }
+      if (!ExtendsGrapheme(units_, at, size_)) break;
+      base = at;
+    }
+    if (base == end || base == begin || !IsBlank(units_[base - 1])) return end;
+    end = base - 1;
+  }
   return end;
 }
 

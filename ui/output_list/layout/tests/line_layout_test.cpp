@@ -371,6 +371,13 @@ class LineLayoutTest : public QObject {
     QTest::newRow("clusters of every kind, between pixels") << clusters << 301.3 << piece;
     QTest::newRow("clusters of every kind, narrow") << clusters << 61.5 << piece;
     QTest::newRow("blanks only") << QStringList{" "} << 711.0 << piece;
+    // Marks, a joiner and a skin tone on blanks: each makes one grapheme with its blank, which
+    // hangs as the blank does, and a row begins after it.
+    const QStringList marked = {"alpha ",     "beta",          " \u0301", "gamma ", "\u0301",
+                                "  \u0302x ", " \u200D\u0301", " 🏽",   "ITEM5-A"};
+    QTest::newRow("marks on blanks") << marked << 711.0 << piece;
+    QTest::newRow("marks on blanks, between pixels") << marked << 301.3 << piece;
+    QTest::newRow("marks on blanks, narrow") << marked << 61.5 << piece;
   }
 
   // Lines of each shape break where the toolkit breaks them whole.
