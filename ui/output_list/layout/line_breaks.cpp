@@ -20,13 +20,6 @@ bool IsDigit(char16_t unit) {
 bool IsPlain(char16_t unit) {
   return IsLetter(unit) || IsDigit(unit) || unit == u' ' || unit == u'-';
 }
-bool IsIdeograph(char16_t unit) {
-  return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
-}
-// The commas and the full stop of CJK text, closing punctuation: no line breaks before them.
-bool IsWideClosing(char16_t unit) {
-  return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
-}
 
 }  // namespace
 

@@ -18,6 +18,14 @@ inline bool IsBlank(char16_t unit) {
   // Every other white space lies in these ranges: CJK text is told apart without asking.
   return (unit == 0x85 || unit == 0xA0 || (unit >= 0x1680 && unit <= 0x3000)) && IsOtherBlank(unit);
 }
+// The CJK unified ideographs, between which a line may break.
+inline bool IsIdeograph(char16_t unit) {
+  return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
+}
+// The commas and the full stop of CJK text, closing punctuation: no line breaks before them.
+inline bool IsWideClosing(char16_t unit) {
+  return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
+}
 // Ideographs and the CJK punctuation among them that no grapheme extends: a grapheme boundary
 // lies between two of these.
 inline bool IsPlainWide(char16_t unit) {

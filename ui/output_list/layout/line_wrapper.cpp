@@ -558,21 +558,15 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
 // graphemes are single units, the font shapes none of them in context, and their advances and
 // kernings are whole 64ths where the sum is exact.
 inline bool LineWrapper::StretchWrap::MeasureIdeograph(qsizetype from, PlainWord& word) {
-  const auto ideograph = [](char16_t unit) {
-    return (unit >= 0x3400 && unit <= 0x4DBF) || (unit >= 0x4E00 && unit <= 0x9FFF);
-  };
-  const auto closing = [](char16_t unit) {
-    return unit == 0x3001 || unit == 0x3002 || unit == 0xFF0C;
-  };
   char16_t unit = units_[from];
-  if (!ideograph(unit)) return false;
+  if (!IsIdeograph(unit)) return false;
   std::int64_t content = 0;
   for (qsizetype position = from;;) {
     const qsizetype next = position + 1;
     if (next >= trusted_) return false;
     const char16_t following = units_[next];
-    const bool breaks = ideograph(following);
-    if (!breaks && !closing(following)) return false;
+    const bool breaks = IsIdeograph(following);
+    if (!breaks && !IsWideClosing(following)) return false;
     const CharacterAdvances::Pair pair = advances_.PairOf(unit, following);
     const qreal step = (advances_.Of(unit) + qreal{pair.kerning}) * 64;
     if (pair.joins || std::abs(step) >= (1 << 24)) return false;
