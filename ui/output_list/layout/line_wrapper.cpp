@@ -57,6 +57,16 @@ bool InSixtyFourths(qreal value) {
 }
 constexpr qreal kExactSum = qreal(std::int64_t{1} << 46);
 
+// `sum` with `count` steps of `advance` and `kerning` added as one multiplication, when that is
+// exactly what adding them one at a time gives; nothing when it may not be.
+std::optional<qreal> ExactRunSum(qreal sum, qreal count, qreal advance, qreal kerning) {
+  if (!InSixtyFourths(sum) || !InSixtyFourths(advance) || !InSixtyFourths(kerning) ||
+      std::abs(sum) + count * (std::abs(advance) + std::abs(kerning)) >= kExactSum) {
+    return std::nullopt;
+  }
+  return sum + count * advance + count * kerning;
+}
+
 // The units MeasurePlain reads: 1 letter, 2 digit, 3 hyphen, 4 blank, 0 any other.
 constexpr auto kPlainKinds = [] {
   std::array<unsigned char, 0x80> kinds{};
@@ -269,10 +279,9 @@ inline qsizetype LineWrapper::StretchWrap::SumBlankRun(qreal& sum, qsizetype pos
   const qreal advance = advances_.Of(U' ');
   const qreal kerning = advances_.PairOf(U' ', U' ').kerning;
   doubted_ += advances_.PairOf(U' ', U' ').joins ? static_cast<int>(run - position) : 0;
-  const qreal count = static_cast<qreal>(run - position);
-  if (InSixtyFourths(sum) && InSixtyFourths(advance) && InSixtyFourths(kerning) &&
-      std::abs(sum) + count * (std::abs(advance) + std::abs(kerning)) < kExactSum) {
-    sum += count * advance + count * kerning;
+  if (const std::optional<qreal> exact =
+          ExactRunSum(sum, static_cast<qreal>(run - position), advance, kerning)) {
+    sum = *exact;
   } else {
     for (qsizetype blank = position; blank < run; ++blank) {
       sum += advance;
@@ -842,16 +851,13 @@ std::optional<LineWrapper::Point> LineWrapper::AmongTailBlanks(Column column) co
   if (row == rows_.begin() || *(row - 1) != tail.rowStart) return std::nullopt;
   const qreal advance = advances_.Of(U' ');
   const CharacterAdvances::Pair pair = advances_.PairOf(U' ', U' ');
-  const qreal count = static_cast<qreal>(at - tail.contentEnd);
-  const qreal step = advance + pair.kerning;
   // The width the wrapping would have summed, exactly when its sums are.
-  if (!InSixtyFourths(tail.x) || !InSixtyFourths(advance) || !InSixtyFourths(pair.kerning) ||
-      std::abs(tail.x) + count * (std::abs(advance) + std::abs(pair.kerning)) >= kExactSum) {
-    return std::nullopt;
-  }
+  const std::optional<qreal> x =
+      ExactRunSum(tail.x, static_cast<qreal>(at - tail.contentEnd), advance, pair.kerning);
+  if (!x) return std::nullopt;
   Point point;
   point.at = at;
-  point.x = tail.x + count * step;
+  point.x = *x;
   point.doubts = tail.doubts + (pair.joins ? static_cast<int>(at - tail.contentEnd) : 0);
   point.within = Within::Blanks;
   return point;
