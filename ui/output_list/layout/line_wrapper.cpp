@@ -141,6 +141,11 @@ class LineWrapper::StretchWrap {
   bool MeasurePlain(qsizetype from, PlainWord& word);
   bool MeasureIdeograph(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
+  // A new row begins, `x` wide up to where the wrapping is, with `doubts` of its own.
+  void BeginRow(qreal x, int doubts);
+  // The toolkit's shaping told where the row goes on after `position`: only the characters after
+  // it, `doubts` so far, may be misjudged.
+  void KnownUpTo(qsizetype position, int doubts);
   bool WrapPlain(qsizetype& from, bool& metOld);
   void Commit(qsizetype position, Within within);
   void CommitAmongBlanks(qsizetype from);
@@ -429,6 +434,19 @@ inline qreal LineWrapper::StretchWrap::BlanksWidth(qsizetype from, qsizetype to)
   return width;
 }
 
+inline void LineWrapper::StretchWrap::BeginRow(qreal x, int doubts) {
+  rowX_ = x;
+  rowDoubts_ = doubts;
+  shapedAt_ = -1;
+}
+
+inline void LineWrapper::StretchWrap::KnownUpTo(qsizetype position, int doubts) {
+  rowX_ = *shapedNext_;
+  rowDoubts_ = doubts;
+  shapedAt_ = position;
+  shapedAtX_ = rowX_;
+}
+
 // A word wider than a row, [begin, end) of it: as many graphemes as fit on each row, at least
 // one. True when a new row met an old one.
 inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) {
@@ -444,15 +462,9 @@ inline bool LineWrapper::StretchWrap::BreakWord(qsizetype begin, qsizetype end) 
     const bool over = Exceeds(rowX_ + advance, overhang, rowDoubts_ + graphemeDoubts, next, next);
     if (over && rows_.back() < base_ + position) {
       if (wrapper_.Push(base_ + position)) return true;
-      rowX_ = advance;
-      rowDoubts_ = graphemeDoubts;
-      shapedAt_ = -1;
+      BeginRow(advance, graphemeDoubts);
     } else if (!over && shapedNext_) {
-      // The row is known up to here: only what follows may be misjudged.
-      rowX_ = *shapedNext_;
-      rowDoubts_ = graphemeDoubts;
-      shapedAt_ = next;
-      shapedAtX_ = rowX_;
+      KnownUpTo(next, graphemeDoubts);
     } else {
       rowX_ += advance;
       rowDoubts_ += graphemeDoubts;
@@ -655,17 +667,11 @@ inline bool LineWrapper::StretchWrap::Fit(qsizetype from, const Word& word) {
   bool over = Exceeds(rowX_ + content, overhang, rowDoubts_ + wordDoubts, contentEnd, to);
   if (over && rows_.back() < base_ + from) {
     if (wrapper_.Push(base_ + from)) return true;
-    rowX_ = 0;
-    rowDoubts_ = 0;
-    shapedAt_ = -1;
+    BeginRow(0, 0);
     over = Exceeds(content, overhang, wordDoubts, contentEnd, to);
   }
   if (!over && shapedNext_) {
-    // The row is known up to here: only what follows may be misjudged.
-    rowX_ = *shapedNext_;
-    rowDoubts_ = wordDoubts;
-    shapedAt_ = to;
-    shapedAtX_ = rowX_;
+    KnownUpTo(to, wordDoubts);
   } else if (!over) {
     rowX_ += content + blanks;
     rowDoubts_ += wordDoubts;
@@ -730,9 +736,7 @@ inline bool LineWrapper::StretchWrap::StretchEnds(qsizetype from) {
   if (limit > from && WidthOf(from, limit) > width_) {
     if (rows_.back() < base_ + from) {
       if (wrapper_.Push(base_ + from)) return true;
-      rowX_ = 0;
-      rowDoubts_ = 0;
-      shapedAt_ = -1;
+      BeginRow(0, 0);
     }
     if (BreakWord(from, limit)) return true;
     Commit(limit, Within::Word);
