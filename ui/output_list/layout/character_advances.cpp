@@ -17,6 +17,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       asciiSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
       asciiOverhangs_(kAsciiEnd, kUnknownStep),
       inWordSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
+      glideSteps_(kAsciiEnd * kAsciiEnd, kGlideStop),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
       clusters_(kClusterSlots),

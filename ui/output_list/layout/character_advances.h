@@ -64,6 +64,11 @@ class CharacterAdvances {
   // font to read a word's inner pairs at one look each; kUnknownStep until it learns them.
   static constexpr std::int32_t kUnknownStep = std::numeric_limits<std::int32_t>::min() + 1;
   std::int32_t* InWordSteps() { return inWordSteps_.data(); }
+  // Steps of pairs of ASCII characters, kAsciiEnd by kAsciiEnd, that the wrapping keeps for this
+  // font to sum a row's text at one look and one comparison a unit, words and blanks alike:
+  // kGlideStop, more than any row is wide, until it learns them, and for pairs it does not sum so.
+  static constexpr std::int32_t kGlideStop = std::int32_t{1} << 30;
+  std::int32_t* GlideSteps() { return glideSteps_.data(); }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
   qreal Overhang(char32_t character) {
@@ -112,6 +117,7 @@ class CharacterAdvances {
   std::vector<std::int32_t> asciiSteps_;
   std::vector<std::int32_t> asciiOverhangs_;
   std::vector<std::int32_t> inWordSteps_;
+  std::vector<std::int32_t> glideSteps_;
   std::vector<float> overhangs_;  // negative: not learnt yet
   QHash<char32_t, qreal> others_;
   std::vector<PairSlot> pairs_;

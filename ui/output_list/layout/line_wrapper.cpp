@@ -139,6 +139,12 @@ class LineWrapper::StretchWrap {
     std::int64_t overhang = 0;
   };
   bool MeasurePlain(qsizetype from, PlainWord& word);
+  // Learns the step of a pair of plain units that MeasurePlain summed, for Glide.
+  void LearnGlideStep(char16_t left, char16_t right, std::int32_t step);
+  // The most ink any plain unit reaches past its advance, in 64ths; negative when one is not a
+  // whole number of 64ths.
+  std::int64_t MostPlainOverhang();
+  void Glide(qsizetype& from, std::int64_t& row, std::int64_t limit);
   bool MeasureIdeograph(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
   // A new row begins, `x` wide up to where the wrapping is, with `doubts` of its own.
@@ -188,6 +194,8 @@ class LineWrapper::StretchWrap {
   // The last run of ' ' that WidthOf summed at once.
   qsizetype spacesFrom_ = -1;
   qsizetype spacesTo_ = -1;
+  // MostPlainOverhang once found.
+  std::optional<std::int64_t> mostPlainOverhang_;
 };
 
 inline char32_t LineWrapper::StretchWrap::CharacterAt(qsizetype& position) const {
@@ -531,6 +539,7 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
     if (step == CharacterAdvances::kNoStep) return false;
     content += step;
     position = next;
+    LearnGlideStep(unit, following, step);
     if (unit == u'-' && kKinds[following] == 1) {
       const std::int32_t overhang = advances_.AsciiOverhang(unit);
       if (overhang == CharacterAdvances::kNoStep) return false;
@@ -558,6 +567,8 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
       last == CharacterAdvances::kNoStep) {
     return false;
   }
+  if (runEnd - position > 1) LearnGlideStep(u' ', u' ', between);
+  LearnGlideStep(u' ', following, last);
   blanks = static_cast<std::int64_t>(runEnd - position - 1) * between + last;
   // Exact as doubles too, as the sums of the general path are.
   if (std::abs(content) >= (std::int64_t{1} << 52) || blanks >= (std::int64_t{1} << 52)) {
@@ -572,6 +583,66 @@ inline LineWrapper::StretchWrap::Word LineWrapper::StretchWrap::Measure(qsizetyp
   word.blanks = blanks;
   word.overhang = overhang;
   return true;
+}
+
+inline void LineWrapper::StretchWrap::LearnGlideStep(char16_t left, char16_t right,
+                                                     std::int32_t step) {
+  // Steps that take room only: Glide's sums never fall back below a row's width.
+  if (step >= 0 && step < CharacterAdvances::kGlideStop) {
+    advances_.GlideSteps()[left * 0x80 + right] = step;
+  }
+}
+
+inline std::int64_t LineWrapper::StretchWrap::MostPlainOverhang() {
+  if (!mostPlainOverhang_) {
+    std::int64_t most = 0;
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+      if (kPlainKinds[unit] == 0) continue;
+      const std::int32_t overhang = advances_.AsciiOverhang(unit);
+      if (overhang == CharacterAdvances::kNoStep) {
+        most = -1;
+        break;
+      }
+      most = std::max<std::int64_t>(most, overhang);
+    }
+    mostPlainOverhang_ = most;
+  }
+  return *mostPlainOverhang_;
+}
+
+// Moves `from` on over the words of plain units that fit on the row, `row` wide up to it,
+// whatever follows them: while the row's steps sum to no more than `limit`, below the width by
+// more than the ink of any plain unit, no word that ends there can end the row, so a row is
+// summed at one look a unit, and only its last words are measured. Stops at the start of the
+// last word passed; pairs MeasurePlain has not summed yet stop it too.
+inline void LineWrapper::StretchWrap::Glide(qsizetype& from, std::int64_t& row,
+                                            std::int64_t limit) {
+  const qsizetype last = trusted_ - 1;
+  if (from >= last) return;
+  const std::int32_t* const steps = advances_.GlideSteps();
+  // Units past ASCII read as DEL, which is not plain and stops the sum.
+  const auto step = [&](qsizetype position) {
+    const unsigned left = std::min<unsigned>(units_[position], 0x7F);
+    const unsigned right = std::min<unsigned>(units_[position + 1], 0x7F);
+    return std::int64_t{steps[left << 7 | right]};
+  };
+  qsizetype position = from;
+  std::int64_t sum = row;
+  // No step is negative, so the sum only grows: four are added before it is compared.
+  while (position + 4 <= last) {
+    const std::int64_t four =
+        (step(position) + step(position + 1)) + (step(position + 2) + step(position + 3));
+    if (sum + four > limit) break;
+    sum += four;
+    position += 4;
+  }
+  while (position < last && sum + step(position) <= limit) sum += step(position++);
+  // Back to where the last word began: after a blank, at a unit that is not one.
+  while (position > from && !(units_[position - 1] == u' ' && units_[position] != u' ')) {
+    sum -= step(--position);
+  }
+  from = position;
+  row = sum;
 }
 
 // MeasurePlain of a word of CJK text: an ideograph and the commas and full stops after it, a row
@@ -631,9 +702,17 @@ inline bool LineWrapper::StretchWrap::WrapPlain(qsizetype& from, bool& metOld) {
   // Where a sum equal to the width would have the row shaped.
   const std::int64_t equal = width == std::floor(width) ? widthFloor : -1;
   std::int64_t row = static_cast<std::int64_t>(rowX_ * 64);
+  const std::int64_t most = MostPlainOverhang();
+  // Below this the row's words are passed over by Glide; a sum equal to the width is not reached.
+  const std::int64_t glideLimit =
+      most >= 0 && widthFloor < CharacterAdvances::kGlideStop / 2 ? widthFloor - most - 1 : -1;
+  bool glide = true;
   const qsizetype start = from;
   PlainWord word;
-  while (MeasurePlain(from, word)) {
+  for (;;) {
+    if (glide && row < glideLimit) Glide(from, row, glideLimit);
+    glide = false;
+    if (!MeasurePlain(from, word)) break;
     const std::int64_t end = row + word.content + word.overhang;
     if (end == equal) break;
     if (end > widthFloor) {
@@ -645,6 +724,7 @@ inline bool LineWrapper::StretchWrap::WrapPlain(qsizetype& from, bool& metOld) {
       }
       row = 0;
       shapedAt_ = -1;
+      glide = true;
     } else if (row + word.content + word.blanks >= std::int64_t{1} << 52) {
       break;
     }
