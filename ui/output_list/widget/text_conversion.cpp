@@ -2,14 +2,103 @@
 #include "ui/output_list/widget/text_conversion.h"
 
 #include <algorithm>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace output_list {
+
+namespace {
+
+// Whether units [at, at + 8) are all ASCII, read 8 at a time where the machine can.
+bool EightAscii(const char16_t* units, std::size_t at) {
+#if defined(__SSE2__)
+  const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+  const __m128i high = _mm_and_si128(eight, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+#else
+  return std::all_of(units + at, units + at + 8, [](char16_t unit) { return unit < 0x80; });
+#endif
+}
+
+void StoreEight(const char16_t* units, std::size_t at, char* out) {
+#if defined(__SSE2__)
+  const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+#else
+  std::copy(units + at, units + at + 8, out);
+#endif
+}
+
+// `text` in UTF-8, made in one string of its exact length: the toolkit's conversion makes a byte
+// array that toStdString copies once more, which for a long paste is as much again in time and
+// memory. Nothing when a surrogate stands alone, which the toolkit's conversion decides.
+std::optional<std::string> Utf8Of(QStringView text) {
+  const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
+  const auto size = static_cast<std::size_t>(text.size());
+  std::size_t bytes = 0;
+  for (std::size_t at = 0; at < size;) {
+    if (at + 8 <= size && EightAscii(units, at)) {
+      bytes += 8;
+      at += 8;
+      continue;
+    }
+    const char16_t unit = units[at++];
+    if (unit < 0x80) {
+      bytes += 1;
+    } else if (unit < 0x800) {
+      bytes += 2;
+    } else if (!QChar::isSurrogate(unit)) {
+      bytes += 3;
+    } else if (QChar::isHighSurrogate(unit) && at < size && QChar::isLowSurrogate(units[at])) {
+      bytes += 4;
+      ++at;
+    } else {
+      return std::nullopt;
+    }
+  }
+  std::string utf8(bytes, '\0');
+  char* out = utf8.data();
+  for (std::size_t at = 0; at < size;) {
+    if (at + 8 <= size && EightAscii(units, at)) {
+      StoreEight(units, at, out);
+      out += 8;
+      at += 8;
+      continue;
+    }
+    char32_t character = units[at++];
+    if (character < 0x80) {
+      *out++ = static_cast<char>(character);
+      continue;
+    }
+    if (character < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (character >> 6));
+      *out++ = static_cast<char>(0x80 | (character & 0x3F));
+      continue;
+    }
+    if (QChar::isHighSurrogate(character)) {
+      character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[at++]);
+      *out++ = static_cast<char>(0xF0 | (character >> 18));
+      *out++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (character >> 12));
+    }
+    *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return utf8;
+}
+
+}  // namespace
 
 QString FromUtf8(const std::string& bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 std::string WithLineBreaks(const QString& text) {
+  if (std::optional<std::string> utf8 = Utf8Of(text)) return WithLineBreaks(std::move(*utf8));
   return WithLineBreaks(text.toStdString());
 }
 

@@ -851,6 +851,41 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->CaretOffset(), memo_->Store().Size());
   }
 
+  // The stored bytes are the toolkit's own UTF-8 of the pasted text, whatever it holds and
+  // wherever it falls against the eight units the conversion reads at a time.
+  void pasteStoresTheToolkitsUtf8_data() {
+    QTest::addColumn<QString>("clipboard");
+    const QString ascii = "abcdefgh ijklmnop qrstuvwx";
+    for (int length : {1, 7, 8, 9, 15, 16, 17, 26}) {
+      QTest::addRow("ascii %d", length) << ascii.left(length);
+    }
+    const QString wide[] = {QString::fromUtf8("\u00e9"),     QString::fromUtf8("\u4e2d"),
+                            QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u07ff"),
+                            QString::fromUtf8("\u0800"),     QString::fromUtf8("\uffff")};
+    for (const QString& character : wide) {
+      for (int at : {0, 7, 8, 15}) {
+        QTest::addRow("U+%04X at %d", character.toUcs4().front(), at)
+            << ascii.left(at) + character + ascii.left(9);
+      }
+    }
+    QTest::newRow("high surrogate alone") << QString("abcdefgh") + QChar(0xD83D) + "ij";
+    QTest::newRow("low surrogate alone") << QString("abc") + QChar(0xDE00) + "defghijk";
+    QTest::newRow("high surrogate last") << QString("abcdefghi") + QChar(0xD83D);
+    QTest::newRow("reversed pair") << QString("ab") + QChar(0xDE00) + QChar(0xD83D) + "c";
+    QTest::newRow("line breaks among them")
+        << QString::fromUtf8("abcdefg\r\n\u4e2dabcdefgh\r\U0001F600ab\r\n");
+  }
+
+  void pasteStoresTheToolkitsUtf8() {
+    QFETCH(QString, clipboard);
+    QGuiApplication::clipboard()->setText(clipboard);
+    Press(memo_, "{Ctrl+V}");
+    QString mended = clipboard;
+    mended.replace("\r\n", "\n").replace('\r', '\n');
+    const QByteArray expected = mended.toUtf8();
+    QCOMPARE(QByteArray::fromStdString(memo_->Store().Text(0, memo_->Store().Size())), expected);
+  }
+
   void pastingOurOwnCopyInsertsItsSlice_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("Ctrl+V") << "keys";
