@@ -38,26 +38,13 @@ void StoreEight(const char16_t* units, std::size_t at, char* out) {
 std::optional<std::string> Utf8Of(QStringView text) {
   const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
   const auto size = static_cast<std::size_t>(text.size());
+  // One, two or three bytes a unit, and four for a surrogate pair: a sum the compiler can take
+  // many units at a time. Lone surrogates are found as the bytes are made, before any is written.
   std::size_t bytes = 0;
-  for (std::size_t at = 0; at < size;) {
-    if (at + 8 <= size && EightAscii(units, at)) {
-      bytes += 8;
-      at += 8;
-      continue;
-    }
-    const char16_t unit = units[at++];
-    if (unit < 0x80) {
-      bytes += 1;
-    } else if (unit < 0x800) {
-      bytes += 2;
-    } else if (!QChar::isSurrogate(unit)) {
-      bytes += 3;
-    } else if (QChar::isHighSurrogate(unit) && at < size && QChar::isLowSurrogate(units[at])) {
-      bytes += 4;
-      ++at;
-    } else {
-      return std::nullopt;
-    }
+  for (std::size_t at = 0; at < size; ++at) {
+    const char16_t unit = units[at];
+    bytes += 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800} -
+             2 * std::size_t{QChar::isHighSurrogate(unit)};
   }
   std::string utf8(bytes, '\0');
   char* out = utf8.data();
@@ -78,7 +65,10 @@ std::optional<std::string> Utf8Of(QStringView text) {
       *out++ = static_cast<char>(0x80 | (character & 0x3F));
       continue;
     }
-    if (QChar::isHighSurrogate(character)) {
+    if (QChar::isSurrogate(character)) {
+      if (!QChar::isHighSurrogate(character) || at == size || !QChar::isLowSurrogate(units[at])) {
+        return std::nullopt;
+      }
       character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[at++]);
       *out++ = static_cast<char>(0xF0 | (character >> 18));
       *out++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
