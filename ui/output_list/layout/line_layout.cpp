@@ -19,32 +19,73 @@ LineLayout::LineLayout(const LineSource& source, std::uint64_t line, CharacterAd
       width_(width),
       wrapper_(source, line, advances, width) {}
 
+LineLayout::LineLayout(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
+                       qreal width, Column anchor)
+    : LineLayout(source, line, advances, width) {
+  if (anchor > 0 && anchor < Length()) {
+    anchor_.reset(new Anchor{anchor, LineWrapper(source, line, advances, width, anchor)});
+  }
+}
+
 LineLayout::~LineLayout() = default;
 
-std::int64_t LineLayout::RowCount() {
-  while (!wrapper_.Done()) wrapper_.WrapFurther();
-  return static_cast<std::int64_t>(wrapper_.RowStarts().size());
+bool LineLayout::Settle(std::chrono::steady_clock::time_point deadline) {
+  if (!anchor_) return true;
+  while (!wrapper_.WrappedPast(anchor_->column)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    wrapper_.WrapFurther();
+  }
+  anchor_.reset();
+  shaped_.clear();
+  return true;
+}
+
+std::int64_t LineLayout::RowsBeforeAnchor() {
+  while (!wrapper_.WrappedPast(anchor_->column)) wrapper_.WrapFurther();
+  const std::vector<Column>& rows = wrapper_.RowStarts();
+  return std::lower_bound(rows.begin(), rows.end(), anchor_->column) - rows.begin();
+}
+
+std::int64_t LineLayout::FirstRow() {
+  return anchor_ ? -RowsBeforeAnchor() : 0;
+}
+
+std::int64_t LineLayout::LastRow() {
+  LineWrapper& rows = Rows();
+  while (!rows.Done()) rows.WrapFurther();
+  return static_cast<std::int64_t>(rows.RowStarts().size()) - 1;
 }
 
 bool LineLayout::HasRow(std::int64_t row) {
-  if (row < 0) return false;
-  const std::vector<Column>& rows = wrapper_.RowStarts();
-  while (static_cast<std::size_t>(row) >= rows.size() && !wrapper_.Done()) wrapper_.WrapFurther();
+  if (row < 0) return anchor_ && row >= -RowsBeforeAnchor();
+  LineWrapper& wrapper = Rows();
+  const std::vector<Column>& rows = wrapper.RowStarts();
+  while (static_cast<std::size_t>(row) >= rows.size() && !wrapper.Done()) wrapper.WrapFurther();
   return static_cast<std::size_t>(row) < rows.size();
 }
 
 Column LineLayout::RowStart(std::int64_t row) {
   HasRow(row);
-  return wrapper_.RowStarts().at(static_cast<std::size_t>(row));
+  if (row < 0 && anchor_) {
+    return wrapper_.RowStarts().at(static_cast<std::size_t>(RowsBeforeAnchor() + row));
+  }
+  return Rows().RowStarts().at(static_cast<std::size_t>(row));
 }
 
 Column LineLayout::RowEnd(std::int64_t row) {
-  return HasRow(row + 1) ? wrapper_.RowStarts()[static_cast<std::size_t>(row + 1)] : Length();
+  return HasRow(row + 1) ? RowStart(row + 1) : Length();
 }
 
 std::int64_t LineLayout::RowOf(Column column) {
-  while (!wrapper_.WrappedPast(column)) wrapper_.WrapFurther();
-  const std::vector<Column>& rows = wrapper_.RowStarts();
+  if (anchor_ && column < anchor_->column) {
+    const std::int64_t before = RowsBeforeAnchor();
+    const std::vector<Column>& rows = wrapper_.RowStarts();
+    const auto after = std::upper_bound(rows.begin(), rows.begin() + before, column);
+    return std::max<std::int64_t>(1, after - rows.begin()) - 1 - before;
+  }
+  LineWrapper& wrapper = Rows();
+  while (!wrapper.WrappedPast(column)) wrapper.WrapFurther();
+  const std::vector<Column>& rows = wrapper.RowStarts();
   const auto after = std::upper_bound(rows.begin(), rows.end(), column);
   return std::max<std::int64_t>(0, (after - rows.begin()) - 1);
 }
@@ -111,10 +152,18 @@ void LineLayout::DrawRow(QPainter& painter, QPointF position, std::int64_t row,
 
 void LineLayout::Edited(Column column, Column removed, Column inserted) {
   shaped_.clear();
+  // Rows found from the anchor on go on from there after an edit at or past it; an edit before
+  // it moves the text the anchor was in, and the line's own rows are found instead.
+  if (anchor_ && column >= anchor_->column) {
+    anchor_->rows.Edited(column, removed, inserted);
+  } else {
+    anchor_.reset();
+  }
   wrapper_.Edited(column, removed, inserted);
 }
 
 std::unique_ptr<LineLayout> LineLayout::SplitAt(Column column) {
+  anchor_.reset();
   auto rest = std::make_unique<LineLayout>(source_, line_ + 1, advances_, width_);
   rest->wrapper_.ContinueFrom(wrapper_, column);
   Edited(column, Length() - column, 0);
@@ -122,6 +171,7 @@ std::unique_ptr<LineLayout> LineLayout::SplitAt(Column column) {
 }
 
 void LineLayout::JoinedWith(const LineLayout* next) {
+  anchor_.reset();
   shaped_.clear();
   wrapper_.Joined(Length(), next ? &next->wrapper_ : nullptr);
 }
@@ -129,6 +179,7 @@ void LineLayout::JoinedWith(const LineLayout* next) {
 void LineLayout::MovedTo(std::uint64_t line) {
   line_ = line;
   wrapper_.MovedTo(line);
+  if (anchor_) anchor_->rows.MovedTo(line);
 }
 
 }  // namespace output_list

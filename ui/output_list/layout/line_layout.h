@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPainter>
 #include <QTextCharFormat>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,17 +28,35 @@ struct ColumnFormat {
   QTextCharFormat format;
 };
 
-// Rows are numbered from 0 in their line, and begin where LineWrapper finds them.
+// Rows are numbered from 0 in their line, and begin where LineWrapper finds them; in a layout
+// made from an anchor, from the anchor's row until it settles.
 class LineLayout {
  public:
   // Line `line` of `source`, which must outlive the layout, as do `advances`.
   LineLayout(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
              qreal width);
+  // The same, its rows found from column `anchor` on (a grapheme boundary, where the view's top
+  // row began before the width changed) as if a row began there, so that the rows on screen
+  // deep in a long line are known at once. Row 0 begins at the anchor; the rows before it are
+  // numbered back from it (-1 the nearest) and found only when asked for, the last of them
+  // ending at the anchor. Settle makes the rows the line's own.
+  LineLayout(const LineSource& source, std::uint64_t line, CharacterAdvances& advances, qreal width,
+             Column anchor);
   ~LineLayout();
 
   Column Length() const { return wrapper_.Length(); }
-  // Wraps the whole line.
-  std::int64_t RowCount();
+  // Whether rows are still numbered from an anchor.
+  bool Anchored() const { return anchor_ != nullptr; }
+  // Wraps the line from its start towards the anchor until `deadline`; once it is reached, the
+  // rows are the line's own, numbered from 0, and true is given back. An edit settles the layout
+  // first.
+  bool Settle(std::chrono::steady_clock::time_point deadline);
+  // The numbers of the first and the last row: the first is 0 but in an anchored layout, the
+  // last wraps the whole line.
+  std::int64_t FirstRow();
+  std::int64_t LastRow();
+  // How many rows the line has; wraps the whole line.
+  std::int64_t RowCount() { return LastRow() - FirstRow() + 1; }
   // Whether the line has row `row`, wrapping no further than needed to know.
   bool HasRow(std::int64_t row);
   // The row's first column; the row must exist.
@@ -76,12 +95,23 @@ class LineLayout {
 
  private:
   ShapedRow& Shaped(std::int64_t row);
+  // The wrapper that numbers rows from 0 up.
+  LineWrapper& Rows() { return anchor_ ? anchor_->rows : wrapper_; }
+  // How many of the line's own rows begin before the anchor.
+  std::int64_t RowsBeforeAnchor();
+
+  // Rows found from an anchor on; wrapper_ finds the line's own from its start.
+  struct Anchor {
+    Column column;
+    LineWrapper rows;
+  };
 
   const LineSource& source_;
   std::uint64_t line_;
   CharacterAdvances& advances_;
   qreal width_;
   LineWrapper wrapper_;
+  std::unique_ptr<Anchor> anchor_;
   // The rows shaped so far; only those shown or asked about are.
   std::map<std::int64_t, std::unique_ptr<ShapedRow>> shaped_;
 };

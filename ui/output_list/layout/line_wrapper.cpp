@@ -876,15 +876,16 @@ inline bool LineWrapper::StretchWrap::Run() {
 }
 
 LineWrapper::LineWrapper(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
-                         qreal width)
+                         qreal width, Column from)
     : source_(source),
       line_(line),
       advances_(advances),
       width_(width),
       length_(source.LineLength(line)),
-      rows_{0},
+      rows_{from},
       stretchColumns_(kFirstStretchColumns) {
-  point_.done = length_ == 0;
+  point_.at = from;
+  point_.done = from >= length_;
 }
 
 LineWrapper::~LineWrapper() = default;

@@ -18,13 +18,15 @@ namespace output_list {
 // by the toolkit's own shaping of the row where the sum is too near the width to tell.
 class LineWrapper {
  public:
-  // Line `line` of `source`, which must outlive the wrapper, as do `advances`.
+  // Line `line` of `source`, which must outlive the wrapper, as do `advances`. Its rows are found
+  // from `from` on, a row taken to begin there: 0, or a grapheme boundary where an anchored
+  // layout begins a row.
   LineWrapper(const LineSource& source, std::uint64_t line, CharacterAdvances& advances,
-              qreal width);
+              qreal width, Column from = 0);
   ~LineWrapper();
 
   Column Length() const { return length_; }
-  // The row starts found so far, in order; the first is 0.
+  // The row starts found so far, in order; the first is where the wrapping began.
   const std::vector<Column>& RowStarts() const { return rows_; }
   // Whether every row of the line is known.
   bool Done() const { return point_.done; }

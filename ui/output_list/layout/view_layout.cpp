@@ -5,6 +5,14 @@
 
 namespace output_list {
 
+namespace {
+
+// After the width changed, a line is laid out from an anchor at the view's top when the top lies
+// this deep in it: wrapping the rows before it would take longer than a frame.
+constexpr Column kAnchorColumns = Column{1} << 16;
+
+}  // namespace
+
 ViewLayout::ViewLayout(const LineSource& source)
     : source_(source), advances_(std::make_unique<CharacterAdvances>(QFont())) {}
 
@@ -14,12 +22,68 @@ void ViewLayout::SetFont(const QFont& font) {
 }
 
 void ViewLayout::SetSize(qreal width, qreal height) {
-  if (width != width_) InvalidateAll();
-  width_ = width;
   height_ = height;
+  if (width == width_) return;
+  // The text the view's top showed stays at the top: the row that begins where it began.
+  Column topColumn = 0;
+  if (auto known = byLine_.find(top_.line); known != byLine_.end()) {
+    LineLayout& layout = *known->second->second;
+    if (layout.HasRow(top_.row)) topColumn = layout.RowStart(top_.row);
+  }
+  InvalidateAll();
+  width_ = width;
+  if (topColumn >= kAnchorColumns && top_.line < source_.LineCount()) {
+    Keep(top_.line,
+         std::make_unique<LineLayout>(source_, top_.line, *advances_, width_, topColumn));
+    anchored_ = top_.line;
+    top_.row = 0;
+  }
+}
+
+bool ViewLayout::Settle(std::chrono::steady_clock::time_point deadline) {
+  if (!anchored_) return true;
+  auto known = byLine_.find(*anchored_);
+  if (known == byLine_.end()) {
+    anchored_.reset();
+    return true;
+  }
+  LineLayout& layout = *known->second->second;
+  std::optional<Column> topColumn;
+  if (top_.line == *anchored_ && layout.HasRow(top_.row)) topColumn = layout.RowStart(top_.row);
+  if (!layout.Settle(deadline)) return false;
+  anchored_.reset();
+  if (topColumn) TopAt(*topColumn);
+  return true;
+}
+
+LineLayout* ViewLayout::AnchoredTop() {
+  if (!anchored_ || *anchored_ != top_.line) return nullptr;
+  auto known = byLine_.find(top_.line);
+  if (known == byLine_.end() || !known->second->second->Anchored()) return nullptr;
+  return known->second->second.get();
+}
+
+void ViewLayout::TopAt(Column column) {
+  LineLayout& layout = Layout(top_.line);
+  top_.row = layout.RowOf(std::clamp<Column>(column, 0, layout.Length()));
 }
 
 void ViewLayout::InvalidateFrom(std::uint64_t line) {
+  if (anchored_ && *anchored_ >= line) {
+    // The top's row is numbered as the line's own rows number it from now on.
+    if (LineLayout* anchored = AnchoredTop(); anchored && anchored->HasRow(top_.row)) {
+      const Column column = anchored->RowStart(top_.row);
+      anchored_.reset();
+      DropFrom(line);
+      TopAt(column);
+      return;
+    }
+    anchored_.reset();
+  }
+  DropFrom(line);
+}
+
+void ViewLayout::DropFrom(std::uint64_t line) {
   for (auto entry = recent_.begin(); entry != recent_.end();) {
     if (entry->first >= line) {
       byLine_.erase(entry->first);
@@ -31,26 +95,56 @@ void ViewLayout::InvalidateFrom(std::uint64_t line) {
 }
 
 void ViewLayout::InvalidateAll() {
+  anchored_.reset();
   byLine_.clear();
   recent_.clear();
 }
 
 void ViewLayout::Edited(std::uint64_t line, Column column, Column removed, Column inserted) {
   auto known = byLine_.find(line);
-  if (known != byLine_.end()) known->second->second->Edited(column, removed, inserted);
+  if (known == byLine_.end()) return;
+  LineLayout& layout = *known->second->second;
+  // The top's text moves with the edit when the layout leaves its anchor.
+  std::optional<Column> topColumn;
+  if (AnchoredTop() == &layout && layout.HasRow(top_.row)) topColumn = layout.RowStart(top_.row);
+  layout.Edited(column, removed, inserted);
+  if (!topColumn || layout.Anchored()) return;
+  anchored_.reset();
+  if (column < *topColumn) {
+    *topColumn = column + removed >= *topColumn ? column : *topColumn + inserted - removed;
+  }
+  TopAt(*topColumn);
 }
 
 void ViewLayout::Split(std::uint64_t line, Column column) {
   auto known = byLine_.find(line);
+  std::optional<Column> topColumn;
+  if (known != byLine_.end() && AnchoredTop() == known->second->second.get() &&
+      known->second->second->HasRow(top_.row)) {
+    topColumn = known->second->second->RowStart(top_.row);
+  }
+  if (anchored_ && *anchored_ == line) anchored_.reset();
   std::unique_ptr<LineLayout> rest =
       known != byLine_.end() ? known->second->second->SplitAt(column) : nullptr;
   Renumber(line, 1);
   if (rest) Keep(line + 1, std::move(rest));
+  if (topColumn) TopAt(std::min(*topColumn, column));
 }
 
 void ViewLayout::Joined(std::uint64_t line) {
   auto first = byLine_.find(line);
   auto second = byLine_.find(line + 1);
+  std::optional<Column> topColumn;
+  if (LineLayout* anchored = AnchoredTop();
+      anchored && top_.line - line <= 1 && anchored->HasRow(top_.row)) {
+    topColumn = anchored->RowStart(top_.row);
+    // Columns of the second line come after the first's, which are as many as it had.
+    if (top_.line == line + 1) {
+      *topColumn += source_.LineLength(line) - anchored->Length();
+      top_.line = line;
+    }
+  }
+  if (anchored_ && *anchored_ - line <= 1) anchored_.reset();
   if (first != byLine_.end()) {
     first->second->second->JoinedWith(second != byLine_.end() ? second->second->second.get()
                                                               : nullptr);
@@ -60,10 +154,14 @@ void ViewLayout::Joined(std::uint64_t line) {
     byLine_.erase(second);
   }
   Renumber(line + 1, -1);
+  if (topColumn) TopAt(*topColumn);
 }
 
 void ViewLayout::Renumber(std::uint64_t line, int lines) {
   byLine_.clear();
+  if (anchored_ && *anchored_ > line) {
+    *anchored_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(*anchored_) + lines);
+  }
   for (auto entry = recent_.begin(); entry != recent_.end(); ++entry) {
     if (entry->first > line) {
       entry->first += static_cast<std::uint64_t>(static_cast<std::int64_t>(lines));
@@ -98,14 +196,19 @@ void ViewLayout::Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout) {
 void ViewLayout::Normalize() {
   const std::uint64_t lines = source_.LineCount();
   if (top_.line >= lines) top_ = {lines - 1, 0};
-  if (top_.row < 0) top_.row = 0;
   LineLayout& layout = Layout(top_.line);
-  if (!layout.HasRow(top_.row)) top_.row = layout.RowCount() - 1;
+  if (top_.row < 0 && !layout.HasRow(top_.row)) top_.row = layout.FirstRow();
+  if (!layout.HasRow(top_.row)) top_.row = layout.LastRow();
 }
 
 RowIndex ViewLayout::Top() {
   Normalize();
   return top_;
+}
+
+bool ViewLayout::AtTextStart() {
+  Normalize();
+  return top_.line == 0 && Layout(0).RowStart(top_.row) == 0;
 }
 
 int ViewLayout::WholeRowsShown() const {
@@ -129,18 +232,18 @@ bool ViewLayout::NextRow(RowIndex& row) {
     return true;
   }
   if (row.line + 1 >= source_.LineCount()) return false;
-  row = {row.line + 1, 0};
+  row = {row.line + 1, Layout(row.line + 1).FirstRow()};
   return true;
 }
 
 bool ViewLayout::PreviousRow(RowIndex& row) {
-  if (row.row > 0) {
+  if (row.row > Layout(row.line).FirstRow()) {
     --row.row;
     return true;
   }
   if (row.line == 0) return false;
   row.line -= 1;
-  row.row = Layout(row.line).RowCount() - 1;
+  row.row = Layout(row.line).LastRow();
   return true;
 }
 

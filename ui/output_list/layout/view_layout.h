@@ -8,9 +8,11 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,8 +39,12 @@ class ViewLayout {
   explicit ViewLayout(const LineSource& source);
 
   void SetFont(const QFont& font);
-  // The text area's size in pixels; rows are wrapped to its width.
+  // The text area's size in pixels; rows are wrapped to its width. The view's top stays at the
+  // text it showed; deep in a long line, its rows are found from there at once (an anchored
+  // layout), and Settle finds the line's own.
   void SetSize(qreal width, qreal height);
+  // Wraps the line laid out from an anchor, if any, until `deadline`; true when no line is.
+  bool Settle(std::chrono::steady_clock::time_point deadline);
   qreal Width() const { return width_; }
   qreal Height() const { return height_; }
   qreal RowHeight() const { return advances_->RowHeight(); }
@@ -60,6 +66,8 @@ class ViewLayout {
   LineLayout& Layout(std::uint64_t line);
 
   RowIndex Top();
+  // Whether the view shows the text from its very start.
+  bool AtTextStart();
   // The rows at least partly on screen, from the top.
   std::vector<RowIndex> RowsShown();
   // How many rows fit whole on screen; at least one.
@@ -91,15 +99,24 @@ class ViewLayout {
 
  private:
   void Normalize();
+  // The layout of the line laid out from an anchor, when it is the top's line.
+  LineLayout* AnchoredTop();
+  // After the anchored layout of the top's line settled or was dropped: the top's row is the one
+  // that holds `column`, where it began.
+  void TopAt(Column column);
   // The layouts of the lines after `line` move by `lines` (1 or -1).
   void Renumber(std::uint64_t line, int lines);
   void Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout);
+  // Forgets the layouts of lines from `line` on.
+  void DropFrom(std::uint64_t line);
 
   const LineSource& source_;
   std::unique_ptr<CharacterAdvances> advances_;
   qreal width_ = 0;
   qreal height_ = 0;
   RowIndex top_;
+  // The line laid out from an anchor, while one is.
+  std::optional<std::uint64_t> anchored_;
   // Recently laid-out lines, the most recent first.
   std::list<std::pair<std::uint64_t, std::unique_ptr<LineLayout>>> recent_;
   std::unordered_map<std::uint64_t, decltype(recent_)::iterator> byLine_;

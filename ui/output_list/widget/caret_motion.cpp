@@ -100,7 +100,7 @@ std::uint64_t EditorState::Moved(std::uint64_t from, Motion motion) {
       const RowIndex row = layout.RowOf(position);
       LineLayout& rows = layout.Layout(row.line);
       Column end = rows.RowEnd(row.row);
-      if (row.row + 1 < rows.RowCount() && end > rows.RowStart(row.row)) {
+      if (rows.HasRow(row.row + 1) && end > rows.RowStart(row.row)) {
         const LineStretch last = Stretch(row.line, end - 1, end);
         if (!last.text.isEmpty() && last.text.back().isSpace()) --end;
       }
@@ -151,7 +151,7 @@ void EditorState::MovePage(bool down, bool extend) {
   const qreal rowHeight = layout.RowHeight();
   // Where a row stands on screen as the toolkit's editors count it: the margin above the text
   // shows only while its first row is at the top.
-  const auto margin = [&] { return layout.Top() == RowIndex{} ? qreal(kTextMargin) : 0; };
+  const auto margin = [&] { return layout.AtTextStart() ? qreal(kTextMargin) : 0; };
   const auto screenRow = [&](RowIndex row) {
     const std::vector<RowIndex> shown = layout.RowsShown();
     return std::int64_t(std::find(shown.begin(), shown.end(), row) - shown.begin());

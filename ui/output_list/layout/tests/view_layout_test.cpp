@@ -2,6 +2,8 @@
 // with the least scrolling, and the layouts forgotten after edits.
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -262,6 +264,111 @@ class ViewLayoutTest : public QObject {
     }
     for (std::uint64_t line = 0; line < source_.lines.size(); ++line) {
       QCOMPARE(RowStarts(layout_->Layout(line)), WrapRows(source_.lines[line], advances, width));
+    }
+  }
+
+  void aNewWidthDeepInALongLine_data() {
+    // What happens after the width changed, before the line's own rows are found.
+    QTest::addColumn<QString>("then");
+    for (const char* then :
+         {"nothing", "scrolled up", "scrolled down", "typed after the top", "typed before the top",
+          "Enter after the top", "Enter before the top", "joined to the line before",
+          "joined to the line after", "resized again", "invalidated"}) {
+      QTest::newRow(then) << then;
+    }
+  }
+
+  // The width changes while the view shows the middle of a long line: the top stays at the text
+  // it showed, the rows on screen are found without reading the line before them, and once the
+  // layout settles (or an edit or a scroll asks for it first) every row is the line's own.
+  void aNewWidthDeepInALongLine() {
+    QFETCH(QString, then);
+    Make({2, 0, 3});
+    source_.lines[1] = Words(500000);
+    layout_->InvalidateAll();
+    layout_->EnsureVisible({1, 300000});
+    const auto topStart = [&] {
+      const RowIndex top = layout_->Top();
+      return layout_->Layout(top.line).RowStart(top.row);
+    };
+    const output_list::Column topColumn = topStart();
+    QVERIFY(topColumn > 250000);
+    const qreal width = layout_->Width() * 1.5;
+    source_.columnsRead = 0;
+    layout_->SetSize(width, layout_->Height());
+    QCOMPARE(layout_->Top().line, std::uint64_t{1});
+    QCOMPARE(topStart(), topColumn);
+    const std::vector<RowIndex> shown = layout_->RowsShown();
+    QCOMPARE(shown.back().line, std::uint64_t{1});
+    QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+
+    output_list::CharacterAdvances advances(DesignedFont());
+    // Until it settles, the rows from the top on are those of the line wrapped from there.
+    const auto fromTheTop = [&] {
+      output_list::LineLayout fresh(source_, 1, advances, width, topColumn);
+      for (std::int64_t row = 0; row < 40; ++row) {
+        QCOMPARE(layout_->Layout(1).HasRow(row), fresh.HasRow(row));
+        if (fresh.HasRow(row)) QCOMPARE(layout_->Layout(1).RowStart(row), fresh.RowStart(row));
+      }
+    };
+    fromTheTop();
+    const std::vector<output_list::Column> own = WrapRows(source_.lines[1], advances, width);
+    const auto ownBefore = std::lower_bound(own.begin(), own.end(), topColumn) - own.begin();
+    // Where the text that was at the top is after `then`: its line and column.
+    TextPosition kept{1, topColumn};
+    if (then == "scrolled up") {
+      // The rows before the top are the line's own, the last of them cut where the top begins.
+      QVERIFY(layout_->ScrollRows(-3));
+      QCOMPARE(topStart(), own.at(static_cast<std::size_t>(ownBefore - 3)));
+      QCOMPARE(layout_->Layout(1).RowEnd(layout_->Top().row + 2), topColumn);
+      kept.column = topStart();
+    } else if (then == "scrolled down") {
+      QVERIFY(layout_->ScrollRows(4));
+      QCOMPARE(layout_->Top().row, std::int64_t{4});
+      kept.column = topStart();
+    } else if (then == "typed after the top") {
+      source_.lines[1].insert(topColumn + 100, QStringLiteral("xyz"));
+      layout_->Edited(1, topColumn + 100, 0, 3);
+      QCOMPARE(topStart(), topColumn);
+      fromTheTop();
+    } else if (then == "typed before the top") {
+      source_.lines[1].insert(topColumn - 5000, QStringLiteral("xyz"));
+      layout_->Edited(1, topColumn - 5000, 0, 3);
+      kept.column += 3;
+    } else if (then == "Enter after the top") {
+      source_.lines.insert(source_.lines.begin() + 2, source_.lines[1].mid(topColumn + 100));
+      source_.lines[1].truncate(topColumn + 100);
+      layout_->Split(1, topColumn + 100);
+    } else if (then == "Enter before the top") {
+      source_.lines.insert(source_.lines.begin() + 2, source_.lines[1].mid(topColumn - 5000));
+      source_.lines[1].truncate(topColumn - 5000);
+      layout_->Split(1, topColumn - 5000);
+      kept = {1, topColumn - 5000};
+    } else if (then == "joined to the line before") {
+      kept = {0, source_.lines[0].size() + topColumn};
+      source_.lines[0] += source_.lines[1];
+      source_.lines.erase(source_.lines.begin() + 1);
+      layout_->Joined(0);
+    } else if (then == "joined to the line after") {
+      source_.lines[1] += source_.lines[2];
+      source_.lines.erase(source_.lines.begin() + 2);
+      layout_->Joined(1);
+    } else if (then == "resized again") {
+      layout_->SetSize(width + 20, layout_->Height());
+      QCOMPARE(topStart(), topColumn);
+    } else if (then == "invalidated") {
+      layout_->InvalidateFrom(1);
+    }
+    QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
+    // The top row holds the text that was at the top.
+    const RowIndex top = layout_->Top();
+    QCOMPARE(top.line, kept.line);
+    output_list::LineLayout& line = layout_->Layout(top.line);
+    QVERIFY(line.RowStart(top.row) <= kept.column);
+    QVERIFY(kept.column < line.RowEnd(top.row) || !line.HasRow(top.row + 1));
+    for (std::uint64_t each = 0; each < source_.lines.size(); ++each) {
+      QCOMPARE(RowStarts(layout_->Layout(each)),
+               WrapRows(source_.lines[each], advances, layout_->Width()));
     }
   }
 
