@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -33,6 +34,13 @@
 using output_list::FromUtf8;
 using output_list::Motion;
 using output_list::TextPosition;
+
+namespace {
+
+// How long a line laid out from the view's top is wrapped at a time between events.
+constexpr std::chrono::milliseconds kSettleSlice{4};
+
+}  // namespace
 
 TMemo::TMemo(QWidget* parent, const QString& name, const QRect& bounds, EventGuard& guard,
              std::uint64_t capacityBytes)
@@ -334,6 +342,7 @@ void TMemo::resizeEvent(QResizeEvent*) {
   view_->guard.HandleEvent([&] {
     const QRect area = view_->TextArea();
     view_->layout.SetSize(area.width(), area.height());
+    if (!view_->layout.Settle(std::chrono::steady_clock::now())) view_->settleTimer.start(0, this);
   });
 }
 
@@ -345,6 +354,12 @@ void TMemo::timerEvent(QTimerEvent* event) {
       update();
     } else if (event->timerId() == view.tripleClickTimer.timerId()) {
       view.tripleClickTimer.stop();
+    } else if (event->timerId() == view.settleTimer.timerId()) {
+      // A slice short enough that input waits for it no longer than for a frame.
+      if (view.layout.Settle(std::chrono::steady_clock::now() + kSettleSlice)) {
+        view.settleTimer.stop();
+        update();
+      }
     } else if (event->timerId() == view.autoScrollTimer.timerId()) {
       const QRect area = view.TextArea();
       view.layout.ScrollRows(view.lastMousePoint.y() < area.top() ? -1 : 1);

@@ -39,6 +39,9 @@ struct TMemo::View : output_list::EditorState {
   // A press soon after a double click, near it, selects the whole line.
   QBasicTimer tripleClickTimer;
   QPointF tripleClickPoint;
+  // While a long line is laid out from the view's top after a resize, its own rows are found a
+  // slice at a time between events.
+  QBasicTimer settleTimer;
 
   QRect TextArea() const { return output_list::TextArea(memo.rect()); }
   QPointF Origin() const { return TextArea().topLeft(); }

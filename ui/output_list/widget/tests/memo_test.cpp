@@ -500,6 +500,31 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->AnchorOffset(), keys.contains("Shift") ? from : caret);
   }
 
+  // Made narrower while it shows the middle of a long line, the memo keeps the text at its top
+  // where it was, and between events finds the line's own rows: those a memo made at that width
+  // shows.
+  void narrowerDeepInALongLine() {
+    const std::string line = Words(40000);
+    SetText(line, line.size() / 2);
+    memo_->ShowOffset(line.size() / 2);
+    const QPoint corner(12, 9);
+    const std::uint64_t top = memo_->RowBoundsAt(memo_->OffsetAt(corner)).first;
+    QVERIFY(top > 100000);
+    memo_->resize(memo_->width() - 157, memo_->height());
+    QCOMPARE(memo_->RowBoundsAt(memo_->OffsetAt(corner)).first, top);
+    TMemo fresh(window_, "Memo2", memo_->geometry(), *Application, UINT64_MAX);
+    fresh.ReplaceRange(0, 0, line);
+    const auto rowsNear = [&](const TMemo* memo) {
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;
+      for (std::uint64_t offset = top - 3000; offset < top + 3000; offset += 97) {
+        rows.push_back(memo->RowBoundsAt(offset));
+      }
+      return rows;
+    };
+    QTRY_COMPARE(rowsNear(memo_), rowsNear(&fresh));
+    QCOMPARE(memo_->RowBoundsAt(memo_->OffsetAt(corner)), fresh.RowBoundsAt(top));
+  }
+
   void homeAndEndOfARow_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("toEnd");
