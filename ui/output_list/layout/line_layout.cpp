@@ -176,6 +176,11 @@ void LineLayout::JoinedWith(const LineLayout* next) {
   wrapper_.Joined(Length(), next ? &next->wrapper_ : nullptr);
 }
 
+void LineLayout::KnowSpaces(LineWrapper::Spaces spaces) {
+  wrapper_.KnowSpaces(spaces);
+  if (anchor_) anchor_->rows.KnowSpaces(spaces);
+}
+
 void LineLayout::MovedTo(std::uint64_t line) {
   line_ = line;
   wrapper_.MovedTo(line);

@@ -93,6 +93,11 @@ class LineLayout {
   // The line is now line `line` of the source, its text as it was.
   void MovedTo(std::uint64_t line);
 
+  // A long run of ' ' the wrapping has read, and the same told to a layout for another width,
+  // which then passes over it by its width without reading it.
+  std::optional<LineWrapper::Spaces> SpacesRead() const { return wrapper_.SpacesRead(); }
+  void KnowSpaces(LineWrapper::Spaces spaces);
+
  private:
   ShapedRow& Shaped(std::int64_t row);
   // The wrapper that numbers rows from 0 up.

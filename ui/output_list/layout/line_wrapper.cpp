@@ -968,7 +968,30 @@ bool LineWrapper::Wrap(const LineStretch& stretch) {
   return StretchWrap(*this, stretch).Run();
 }
 
+std::optional<LineWrapper::Spaces> LineWrapper::SpacesRead() const {
+  if (!tail_ || tail_->spacesEnd <= tail_->contentEnd) return std::nullopt;
+  return Spaces{tail_->contentEnd, tail_->spacesEnd};
+}
+
+void LineWrapper::PassKnownSpaces() {
+  if (!knownSpaces_ || point_.done || point_.within != Within::Blanks || before_) return;
+  // Far enough past the row's text that no shaping of the row reaches there, and short of the
+  // spaces' end by the context the next stretch reads.
+  const Column to = knownSpaces_->to - kContextColumns;
+  if (point_.at < knownSpaces_->from + kShapedRowColumns || point_.at >= to) return;
+  const qreal advance = advances_.Of(U' ');
+  const CharacterAdvances::Pair pair = advances_.PairOf(U' ', U' ');
+  // The width the wrapping would have summed, exactly when its sums are.
+  const std::optional<qreal> x =
+      ExactRunSum(point_.x, static_cast<qreal>(to - point_.at), advance, pair.kerning);
+  if (!x || pair.joins) return;
+  if (tail_ && tail_->spacesEnd >= point_.at) tail_->spacesEnd = std::max(tail_->spacesEnd, to);
+  point_.x = *x;
+  point_.at = to;
+}
+
 void LineWrapper::WrapFurther() {
+  PassKnownSpaces();
   const Column first = stretchColumns_;
   stretchColumns_ = std::min(kStretchColumns, 2 * stretchColumns_);
   for (Column wanted = first; !point_.done; wanted *= 2) {
@@ -982,6 +1005,8 @@ void LineWrapper::WrapFurther() {
 
 void LineWrapper::Edited(Column column, Column removed, Column inserted) {
   before_.reset();
+  if (knownSpaces_) knownSpaces_->to = std::min(knownSpaces_->to, column);
+  if (knownSpaces_ && knownSpaces_->to <= knownSpaces_->from) knownSpaces_.reset();
   stretchColumns_ = kFirstStretchColumns;
   length_ = source_.LineLength(line_);
   // Nothing wrapped so far reads the edited text.

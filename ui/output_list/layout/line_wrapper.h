@@ -50,6 +50,18 @@ class LineWrapper {
   // The line is now line `line` of the source.
   void MovedTo(std::uint64_t line) { line_ = line; }
 
+  // Columns [from, to) of the line, which hold ' ' only.
+  struct Spaces {
+    Column from = 0;
+    Column to = 0;
+  };
+  // The longest run of ' ' the wrapping has read past a row's text, if any: what the text holds,
+  // whatever the width.
+  std::optional<Spaces> SpacesRead() const;
+  // The line holds `spaces`: where they hang past a row's end, the wrapping goes on over them by
+  // their width without reading them. An edit forgets those from its column on.
+  void KnowSpaces(Spaces spaces) { knownSpaces_ = spaces; }
+
  private:
   class StretchWrap;
 
@@ -94,6 +106,8 @@ class LineWrapper {
   // row's end: when they are wider than a row, more than a shaped row long and as they were
   // before the last edit, the row ends as it ended then, and the rest is taken over.
   void MeetAmongBlanks(Column from, qreal blanksWidth);
+  // Moves the point on over known spaces it lies among, hanging past a row's end.
+  void PassKnownSpaces();
   // Wraps what `stretch` tells of the line; false when it is too short to go on.
   bool Wrap(const LineStretch& stretch);
   // The point among the blanks of tail_ just before `column`, when they lie deep enough in them
@@ -112,6 +126,7 @@ class LineWrapper {
   Point point_;
   std::optional<Before> before_;
   std::optional<BlankTail> tail_;
+  std::optional<Spaces> knownSpaces_;
   // How long the next stretch read is.
   Column stretchColumns_;
 };

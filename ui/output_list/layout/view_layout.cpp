@@ -30,6 +30,12 @@ void ViewLayout::SetSize(qreal width, qreal height) {
     LineLayout& layout = *known->second->second;
     if (layout.HasRow(top_.row)) topColumn = layout.RowStart(top_.row);
   }
+  // Long runs of blanks read for the old width are what the text holds for the new one too.
+  std::vector<std::pair<std::uint64_t, LineWrapper::Spaces>> spaces;
+  for (const auto& [line, layout] : recent_) {
+    const std::optional<LineWrapper::Spaces> read = layout->SpacesRead();
+    if (read && read->to - read->from >= kAnchorColumns) spaces.emplace_back(line, *read);
+  }
   InvalidateAll();
   width_ = width;
   if (topColumn >= kAnchorColumns && top_.line < source_.LineCount()) {
@@ -38,6 +44,7 @@ void ViewLayout::SetSize(qreal width, qreal height) {
     anchored_ = top_.line;
     top_.row = 0;
   }
+  for (const auto& [line, run] : spaces) Layout(line).KnowSpaces(run);
 }
 
 bool ViewLayout::Settle(std::chrono::steady_clock::time_point deadline) {

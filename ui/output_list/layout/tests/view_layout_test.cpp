@@ -372,6 +372,47 @@ class ViewLayoutTest : public QObject {
     }
   }
 
+  void aNewWidthInALongRunOfBlanks_data() {
+    QTest::addColumn<QString>("line");
+    // Where a character is typed among the blanks afterwards, or -1.
+    QTest::addColumn<int>("typed");
+    const QString blanks(400000, QLatin1Char(' '));
+    QTest::newRow("blanks only") << blanks << -1;
+    QTest::newRow("between words") << Words(3000) + blanks + Words(3000) << -1;
+    QTest::newRow("typed among them") << Words(3000) + blanks + Words(3000) << 200000;
+    QTest::newRow("typed among them before they are wrapped")
+        << Words(3000) + blanks + Words(3000) << 350000;
+  }
+
+  // A run of blanks the wrapping read for one width is not read again for another: a row that
+  // hangs in them is found at once, and its rows are the line's own.
+  void aNewWidthInALongRunOfBlanks() {
+    QFETCH(QString, line);
+    QFETCH(int, typed);
+    Make({1, 0});
+    source_.lines[1] = line;
+    layout_->InvalidateAll();
+    const TextPosition deep{1, 300000};
+    layout_->RowOf({1, line.size()});
+    const qreal width = layout_->Width() * 1.5;
+    layout_->SetSize(width, layout_->Height());
+    // Typed where the new width's rows are not yet known.
+    const auto type = [&] {
+      source_.lines[1].insert(typed, QStringLiteral("x"));
+      layout_->Edited(1, typed, 0, 1);
+    };
+    if (typed > deep.column) type();
+    source_.columnsRead = 0;
+    const RowIndex row = layout_->RowOf(deep);
+    QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+    output_list::CharacterAdvances advances(DesignedFont());
+    const std::vector<output_list::Column> own = WrapRows(line, advances, width);
+    QCOMPARE(layout_->Layout(1).RowStart(row.row),
+             *(std::upper_bound(own.begin(), own.end(), deep.column) - 1));
+    if (typed >= 0 && typed < deep.column) type();
+    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(source_.lines[1], advances, width));
+  }
+
   // Scrolling down into a long last line wraps it only as far as the view goes.
   void scrollingIntoALongLineReadsLittle() {
     Make({1, 1});
