@@ -4,8 +4,9 @@
 // painted; the ratios are to the short line in the same run. Then lines of other shapes (Chinese
 // without blanks, Chinese mixed with Latin and digits, emoji with modifiers and combining marks,
 // blanks only), each beside a line of ASCII words of the same length in the same run: the
-// paste, keys at the line's start and in its middle, a double click, a repaint, a resize, and
-// Enter in the middle with its undo and redo.
+// paste, keys at the line's start and in its middle, a double click, a repaint, a resize (and
+// when the line's own rows, found between events after it, are painted), and Enter in the
+// middle with its undo and redo.
 #include <malloc.h>
 
 #include <QApplication>
@@ -99,6 +100,7 @@ struct Figures {
   double wordRight = 0;
   double doubleClick = 0;
   double resize = 0;
+  double settled = 0;
   double enter = 0;
   double undo = 0;
   double redo = 0;
@@ -192,6 +194,14 @@ class Bench {
       const QSize size = memo_->size();
       const int change = ++narrower % 2 == 1 ? -40 : 40;
       return UntilPainted([&] { memo_->resize(size.width() + change, size.height()); });
+    });
+    // The line's own rows, found between events after a resize deep in it, are painted when found.
+    figures.settled = Median(times, [&] {
+      toMiddle();
+      const QSize size = memo_->size();
+      const int change = ++narrower % 2 == 1 ? -40 : 40;
+      return window_bench::UntilQuiet(watch_,
+                                      [&] { memo_->resize(size.width() + change, size.height()); });
     });
     if (memo_->size().width() != 721) memo_->resize(721, memo_->size().height());
     std::vector<double> enters;
@@ -287,6 +297,7 @@ int main(int argc, char** argv) {
       {"double click", &Figures::doubleClick},
       {"repaint", &Figures::repaint},
       {"resize", &Figures::resize},
+      {"its own rows found", &Figures::settled},
       {"Enter in the middle", &Figures::enter},
       {"its undo", &Figures::undo},
       {"its redo", &Figures::redo},
@@ -312,7 +323,9 @@ int main(int argc, char** argv) {
       const double small = words.*figure;
       const double large = shaped.*figure;
       std::printf("  %-26s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small,
-                  figure == &Figures::paste ? "< 1000 ms" : "< 16 ms");
+                  figure == &Figures::paste     ? "< 1000 ms"
+                  : figure == &Figures::settled ? "later"
+                                                : "< 16 ms");
     }
     std::fflush(stdout);
   }

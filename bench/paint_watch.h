@@ -4,14 +4,19 @@
 
 #include <QEvent>
 #include <QObject>
+#include <chrono>
 
 class PaintWatch : public QObject {
  public:
   int paints = 0;
+  std::chrono::steady_clock::time_point lastPaint;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      lastPaint = std::chrono::steady_clock::now();
+    }
     return false;
   }
 };
