@@ -2,6 +2,7 @@
 #include "ui/output_list/widget/text_conversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -23,6 +24,43 @@ bool EightAscii(const char16_t* units, std::size_t at) {
 #endif
 }
 
+// The UTF-8 bytes of `size` units, a high surrogate counted as the one byte its pair adds to
+// the three of the low one.
+std::size_t Utf8Bytes(const char16_t* units, std::size_t size) {
+  std::size_t bytes = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Eight units at a time, each lane adding -2 to 0 to two more bytes a unit: its sums fit in
+  // 16 bits for 8192 blocks.
+  const __m128i zero = _mm_setzero_si128();
+  const auto lanes = [&](__m128i eight, short bits, short value) {
+    return _mm_cmpeq_epi16(_mm_and_si128(eight, _mm_set1_epi16(bits)), _mm_set1_epi16(value));
+  };
+  while (at + 8 <= size) {
+    const std::size_t end = at + 8 * std::min<std::size_t>((size - at) / 8, 8192);
+    __m128i less = zero;
+    for (std::size_t block = at; block < end; block += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + block));
+      const __m128i high = lanes(eight, static_cast<short>(0xFC00), static_cast<short>(0xD800));
+      less = _mm_add_epi16(less, lanes(eight, static_cast<short>(0xFF80), 0));
+      less = _mm_add_epi16(less, lanes(eight, static_cast<short>(0xF800), 0));
+      less = _mm_add_epi16(less, _mm_add_epi16(high, high));
+    }
+    alignas(16) std::int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(less, _mm_set1_epi16(1)));
+    const std::int64_t taken = std::int64_t{sums[0]} + sums[1] + sums[2] + sums[3];
+    bytes += 3 * (end - at) - static_cast<std::size_t>(-taken);
+    at = end;
+  }
+#endif
+  for (; at < size; ++at) {
+    const char16_t unit = units[at];
+    bytes += 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800} -
+             2 * std::size_t{QChar::isHighSurrogate(unit)};
+  }
+  return bytes;
+}
+
 void StoreEight(const char16_t* units, std::size_t at, char* out) {
 #if defined(__SSE2__)
   const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
@@ -38,14 +76,8 @@ void StoreEight(const char16_t* units, std::size_t at, char* out) {
 std::optional<std::string> Utf8Of(QStringView text) {
   const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
   const auto size = static_cast<std::size_t>(text.size());
-  // One, two or three bytes a unit, and four for a surrogate pair: a sum the compiler can take
-  // many units at a time. Lone surrogates are found as the bytes are made, before any is written.
-  std::size_t bytes = 0;
-  for (std::size_t at = 0; at < size; ++at) {
-    const char16_t unit = units[at];
-    bytes += 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800} -
-             2 * std::size_t{QChar::isHighSurrogate(unit)};
-  }
+  // Lone surrogates are found as the bytes are made, before any is written.
+  const std::size_t bytes = Utf8Bytes(units, size);
   std::string utf8(bytes, '\0');
   char* out = utf8.data();
   for (std::size_t at = 0; at < size;) {

@@ -897,6 +897,11 @@ class MemoTest : public QObject {
     QTest::newRow("low surrogate alone") << QString("abc") + QChar(0xDE00) + "defghijk";
     QTest::newRow("high surrogate last") << QString("abcdefghi") + QChar(0xD83D);
     QTest::newRow("reversed pair") << QString("ab") + QChar(0xDE00) + QChar(0xD83D) + "c";
+    // Longer than the conversion counts in one go.
+    QString longer;
+    while (longer.size() < 200000) longer += QString::fromUtf8("ab\u00e9\u4e2d\U0001F600 cdefgh");
+    QTest::newRow("long, of every width") << longer;
+    QTest::newRow("long, a surrogate alone at its end") << longer + QChar(0xD83D);
     QTest::newRow("line breaks among them")
         << QString::fromUtf8("abcdefg\r\n\u4e2dabcdefgh\r\U0001F600ab\r\n");
   }
