@@ -295,6 +295,15 @@ RowIndex ViewLayout::RowOf(TextPosition position) {
   return {line, Layout(line).RowOf(position.column)};
 }
 
+std::optional<RowIndex> ViewLayout::ShownRowOf(TextPosition position) {
+  const RowIndex top = Top();
+  if (position.line < top.line ||
+      (position.line == top.line && position.column < Layout(top.line).RowStart(top.row))) {
+    return std::nullopt;
+  }
+  return RowOf(position);
+}
+
 qreal ViewLayout::XOf(TextPosition position) {
   LineLayout& layout = Layout(position.line);
   return layout.XOf(layout.RowOf(position.column), position.column);
@@ -321,7 +330,8 @@ bool ViewLayout::RowTop(RowIndex row, qreal& y) {
 
 QRectF ViewLayout::CaretRect(TextPosition position) {
   qreal y = 0;
-  if (!RowTop(RowOf(position), y)) return {};
+  const std::optional<RowIndex> row = ShownRowOf(position);
+  if (!row || !RowTop(*row, y)) return {};
   return {XOf(position), y, 1, RowHeight()};
 }
 

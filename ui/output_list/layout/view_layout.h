@@ -80,6 +80,9 @@ class ViewLayout {
   void EnsureVisible(TextPosition position);
 
   RowIndex RowOf(TextPosition position);
+  // RowOf a position that may be on screen; nothing, without wrapping the rows before the view,
+  // for one above it.
+  std::optional<RowIndex> ShownRowOf(TextPosition position);
   // The row `rows` rows below (negative: above) `row`, stopping at the text's first and last.
   RowIndex RowsFrom(RowIndex row, std::int64_t rows);
   bool NextRow(RowIndex& row);

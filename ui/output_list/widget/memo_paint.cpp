@@ -70,7 +70,7 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
     caretShown = true;
     caretPosition = state.PositionOf(std::min(*state.dropCaret, state.store.Size()));
   }
-  const RowIndex caretRow = layout.RowOf(caretPosition);
+  const std::optional<RowIndex> caretRow = layout.ShownRowOf(caretPosition);
 
   qreal y = origin.y();
   for (const RowIndex& row : layout.RowsShown()) {
@@ -95,7 +95,7 @@ void PaintMemo(QWidget& memo, EditorState& state, bool caretOn, const QRect& exp
         painter.fillRect(QRectF(origin.x() + x, y, width, rowHeight),
                          palette.brush(QPalette::Highlight));
       }
-      if (caretShown && row == caretRow) {
+      if (caretShown && caretRow && row == *caretRow) {
         const qreal x = line.XOf(row.row, caretPosition.column);
         painter.fillRect(QRectF(origin.x() + x, y, 1, rowHeight), text);
       }

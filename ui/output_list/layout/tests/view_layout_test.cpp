@@ -300,6 +300,8 @@ class ViewLayoutTest : public QObject {
     QCOMPARE(topStart(), topColumn);
     const std::vector<RowIndex> shown = layout_->RowsShown();
     QCOMPARE(shown.back().line, std::uint64_t{1});
+    // A caret above the view is not shown, and its row is not looked for.
+    QVERIFY(layout_->CaretRect({1, 10}).isEmpty());
     QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
 
     output_list::CharacterAdvances advances(DesignedFont());
