@@ -355,10 +355,13 @@ void TMemo::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == view.tripleClickTimer.timerId()) {
       view.tripleClickTimer.stop();
     } else if (event->timerId() == view.settleTimer.timerId()) {
-      // A slice short enough that input waits for it no longer than for a frame.
+      // A slice short enough that input waits for it no longer than for a frame; one that fails
+      // is reported once, and the rows found from the view's top stay.
+      view.settleTimer.stop();
       if (view.layout.Settle(std::chrono::steady_clock::now() + kSettleSlice)) {
-        view.settleTimer.stop();
         update();
+      } else {
+        view.settleTimer.start(0, this);
       }
     } else if (event->timerId() == view.autoScrollTimer.timerId()) {
       const QRect area = view.TextArea();
