@@ -36,11 +36,19 @@ void ViewLayout::SetSize(qreal width, qreal height) {
     const std::optional<LineWrapper::Spaces> read = layout->SpacesRead();
     if (read && read->to - read->from >= kAnchorColumns) spaces.emplace_back(line, *read);
   }
-  InvalidateAll();
-  width_ = width;
+  // The new layouts are made before the old ones go, so that a failure leaves the old width.
+  decltype(recent_) laidOut;
+  decltype(byLine_) byLine;
   if (topColumn >= kAnchorColumns && top_.line < source_.LineCount()) {
-    Keep(top_.line,
-         std::make_unique<LineLayout>(source_, top_.line, *advances_, width_, topColumn));
+    laidOut.emplace_front(
+        top_.line, std::make_unique<LineLayout>(source_, top_.line, *advances_, width, topColumn));
+    byLine[top_.line] = laidOut.begin();
+  }
+  recent_.swap(laidOut);
+  byLine_.swap(byLine);
+  anchored_.reset();
+  width_ = width;
+  if (!recent_.empty()) {
     anchored_ = top_.line;
     top_.row = 0;
   }
@@ -190,7 +198,13 @@ LineLayout& ViewLayout::Layout(std::uint64_t line) {
 
 void ViewLayout::Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout) {
   recent_.emplace_front(line, std::move(layout));
-  byLine_[line] = recent_.begin();
+  try {
+    byLine_[line] = recent_.begin();
+  } catch (...) {
+    // The list and the map hold the same layouts.
+    recent_.pop_front();
+    throw;
+  }
   // Enough for a few screens, so that moving about near the caret lays out nothing twice.
   const std::size_t kept =
       std::max<std::size_t>(128, 4 * static_cast<std::size_t>(WholeRowsShown()));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/tests/failing_allocation.h"
 #include "ui/output_list/layout/tests/string_lines.h"
 #include "ui/output_list/layout/view_layout.h"
 #include "ui/toolkit/form.h"
@@ -372,6 +373,46 @@ class ViewLayoutTest : public QObject {
       QCOMPARE(RowStarts(layout_->Layout(each)),
                WrapRows(source_.lines[each], advances, layout_->Width()));
     }
+  }
+
+  // Memory runs out at each allocation in turn while the width changes deep in a long line and
+  // the rows on screen are found: the view keeps the old width and its rows, or shows the new
+  // one from the top's text, and once memory is back the rows settle to the line's own.
+  void aNewWidthWhenMemoryRunsOut() {
+    const QString line = Words(300000);
+    output_list::CharacterAdvances advances(DesignedFont());
+    int failures = 0;
+    for (long allowed = 0;; ++allowed) {
+      QVERIFY2(allowed < 100000, "the resize never ran without a failure");
+      Make({2, 0, 3});
+      source_.lines[1] = line;
+      layout_->InvalidateAll();
+      layout_->EnsureVisible({1, 200000});
+      const auto topStart = [&] {
+        const RowIndex top = layout_->Top();
+        return layout_->Layout(top.line).RowStart(top.row);
+      };
+      const output_list::Column topColumn = topStart();
+      const qreal before = layout_->Width();
+      bool threw = false;
+      failing_allocation::FailAfter(allowed);
+      try {
+        layout_->SetSize(before * 1.5, layout_->Height());
+        layout_->RowsShown();
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      failing_allocation::Stop();
+      const bool failed = failing_allocation::Failed();
+      QCOMPARE(threw, failed);
+      failures += threw ? 1 : 0;
+      QCOMPARE(layout_->Top().line, std::uint64_t{1});
+      QCOMPARE(topStart(), topColumn);
+      QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
+      QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(line, advances, layout_->Width()));
+      if (!failed) break;
+    }
+    QVERIFY(failures > 0);
   }
 
   void aNewWidthInALongRunOfBlanks_data() {
