@@ -31,11 +31,19 @@ LineBreaks::~LineBreaks() = default;
 int LineBreaks::ByNeighbours(qsizetype position) const {
   const char16_t before = units_[position - 1];
   const char16_t after = units_[position];
-  // Between ideographs a line may break, after closing punctuation too, and never before it.
+  const bool word = IsLetter(before) || IsDigit(before);
+  const bool wordAfter = IsLetter(after) || IsDigit(after);
+  // Between ideographs a line may break, after closing punctuation too, and never before it, nor
+  // before a blank. Between them and letters or digits it may, either way.
   if (IsIdeograph(before) || IsWideClosing(before)) {
-    if (IsIdeograph(after)) return 1;
-    if (IsWideClosing(after)) return 0;
+    if (IsIdeograph(after) || wordAfter) return 1;
+    if (IsWideClosing(after) || after == u' ') return 0;
   }
+  if (word && IsIdeograph(after)) return 1;
+  if (word && IsWideClosing(after)) return 0;
+  // Nor before a full stop after a letter or a digit, nor after one before a letter (before a
+  // digit it depends on what the number holds).
+  if ((word && after == u'.') || (before == u'.' && IsLetter(after))) return 0;
   if (!IsPlain(before) || !IsPlain(after)) return -1;
   // No break before a blank; none inside a word or a number, nor after a hyphen except before a
   // letter.

@@ -514,6 +514,8 @@ class LineLayoutTest : public QObject {
     QTest::newRow("letters, digits, blanks and hyphens") << "aZ5 -";
     QTest::newRow("with punctuation") << "aZ5 -(.,\"')?";
     QTest::newRow("with other scripts and marks") << "a5 -\u00e9\u4e2d\u0301\t\u3000";
+    QTest::newRow("CJK text among Latin words and numbers")
+        << "\u4e2d\u6587\u8cc7\u3002\uff0c\u3001aZ5 -.";
     QTest::newRow("CJK text and its punctuation")
         << "\u4e2d\u6587\u3400\u3002\uff0c\u3001\u300c\u300d\u30fc\u3005\u3041\u302a\u200b"
            "\u3000 5a\u0301\"(";
