@@ -18,6 +18,7 @@ CharacterAdvances::CharacterAdvances(const QFont& font)
       asciiOverhangs_(kAsciiEnd, kUnknownStep),
       inWordSteps_(kAsciiEnd * kAsciiEnd, kUnknownStep),
       glideSteps_(kAsciiEnd * kAsciiEnd, kGlideStop),
+      wideSteps_(std::size_t{1} << kWideStepBits),
       overhangs_(0x10000, -1.0f),
       pairs_(kPairSlots),
       clusters_(kClusterSlots),
@@ -116,6 +117,18 @@ std::int32_t CharacterAdvances::LearnStep(char16_t left, char16_t right) {
                      std::abs(advance) + std::abs(kerning) < (1 << 24);
   step = whole && !pair.joins ? static_cast<std::int32_t>(advance + kerning) : kNoStep;
   return step;
+}
+
+std::int32_t CharacterAdvances::LearnWideStep(WideStepSlot& slot, std::uint32_t key) {
+  const auto left = static_cast<char16_t>(key >> 16);
+  const auto right = static_cast<char16_t>(key & 0xFFFF);
+  const Pair pair = PairOf(left, right);
+  const qreal step = (Of(left) + qreal{pair.kerning}) * 64;
+  slot.key = key;
+  slot.step = !pair.joins && std::abs(step) < (1 << 24) && step == std::floor(step)
+                  ? static_cast<std::int32_t>(step)
+                  : kNoStep;
+  return slot.step;
 }
 
 std::int32_t CharacterAdvances::LearnAsciiOverhang(char16_t character) {

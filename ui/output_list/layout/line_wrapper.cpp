@@ -145,6 +145,7 @@ class LineWrapper::StretchWrap {
   // whole number of 64ths.
   std::int64_t MostPlainOverhang();
   void Glide(qsizetype& from, std::int64_t& row, std::int64_t limit);
+  void GlideIdeographs(qsizetype& from, std::int64_t& row, std::int64_t widthFloor);
   bool MeasureIdeograph(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
   // A new row begins, `x` wide up to where the wrapping is, with `doubts` of its own.
@@ -645,6 +646,34 @@ inline void LineWrapper::StretchWrap::Glide(qsizetype& from, std::int64_t& row,
   row = sum;
 }
 
+// Glide over words of CJK text, as MeasureIdeograph measures them, in a row `row` wide up to
+// `from`: each word that ends short of `widthFloor` with its last glyph's ink is passed over at
+// one look a unit, and the first that may not is left to be measured.
+inline void LineWrapper::StretchWrap::GlideIdeographs(qsizetype& from, std::int64_t& row,
+                                                      std::int64_t widthFloor) {
+  if (!IsIdeograph(units_[from])) return;
+  std::int64_t sum = row;
+  for (qsizetype position = from; position + 1 < trusted_; ++position) {
+    const char16_t unit = units_[position];
+    const char16_t following = units_[position + 1];
+    const bool breaks = IsIdeograph(following);
+    if (!breaks && !IsWideClosing(following)) break;
+    const std::int32_t step = advances_.WideStep(unit, following);
+    if (step == CharacterAdvances::kNoStep) break;
+    sum += step;
+    if (breaks) {
+      // A word ends before the next ideograph.
+      const qreal overhang = advances_.Overhang(unit) * 64;
+      if (overhang >= (1 << 24) || overhang != std::floor(overhang) ||
+          sum + static_cast<std::int64_t>(overhang) >= widthFloor) {
+        break;
+      }
+      from = position + 1;
+      row = sum;
+    }
+  }
+}
+
 // MeasurePlain of a word of CJK text: an ideograph and the commas and full stops after it, a row
 // may begin before the next ideograph (and anywhere else the general path decides). Their
 // graphemes are single units, the font shapes none of them in context, and their advances and
@@ -710,7 +739,11 @@ inline bool LineWrapper::StretchWrap::WrapPlain(qsizetype& from, bool& metOld) {
   const qsizetype start = from;
   PlainWord word;
   for (;;) {
-    if (glide && row < glideLimit) Glide(from, row, glideLimit);
+    if (glide && units_[from] >= 0x80 && widthFloor < (std::int64_t{1} << 40)) {
+      GlideIdeographs(from, row, widthFloor);
+    } else if (glide && row < glideLimit) {
+      Glide(from, row, glideLimit);
+    }
     glide = false;
     if (!MeasurePlain(from, word)) break;
     const std::int64_t end = row + word.content + word.overhang;
