@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
+#include <algorithm>
 #include <string>
 
 #include "ui/tests/ui_test_support.h"
@@ -91,11 +92,14 @@ class ForeignPasteTest : public QObject {
     ShowBeforeAfter();
     rlimit unchanged{};
     QVERIFY(getrlimit(RLIMIT_AS, &unchanged) == 0);
+    // The limit leaves at least 20 MB above what is in use, so that the paste begins (fonts and
+    // libraries take more on some machines than on others), and far less than the text needs.
     const rlim_t inUse = AddressSpaceInUseKilobytes();
-    QVERIFY2(inUse > 0 && inUse + 20000 < limitKilobytes,
-             qPrintable(QString("%1 KB in use already").arg(inUse)));
+    QVERIFY(inUse > 0);
+    const rlim_t limit = std::max<rlim_t>(limitKilobytes, inUse + 20000);
+    QVERIFY2(limit + 500000 < rlim_t{1} << 20, qPrintable(QString("%1 KB in use").arg(inUse)));
     rlimit tight = unchanged;
-    tight.rlim_cur = limitKilobytes * 1024;
+    tight.rlim_cur = limit * 1024;
     QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
     QTest::keyClick(Form1->Memo1, Qt::Key_V, Qt::ControlModifier);
     QVERIFY(setrlimit(RLIMIT_AS, &unchanged) == 0);
