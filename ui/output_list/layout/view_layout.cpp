@@ -48,7 +48,7 @@ void ViewLayout::SetSize(qreal width, qreal height) {
   byLine_.swap(byLine);
   anchored_.reset();
   width_ = width;
-  if (!recent_.empty()) {
+  if (!recent_.empty() && recent_.front().second->Anchored()) {
     anchored_ = top_.line;
     top_.row = 0;
   }
