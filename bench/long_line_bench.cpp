@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication application(argv[0]);
   Application = &application;
+  // A steady caret: its blinking would repaint while the benchmark waits for the list to be quiet.
+  QApplication::setCursorFlashTime(0);
   auto counting = std::make_unique<CountingPresenter>();
   CountingPresenter& presenter = *counting;
   application.SetErrorPresenter(std::move(counting));

@@ -37,7 +37,7 @@ inline double UntilPainted(const PaintWatch& watch, const std::function<void()>&
 // (two minutes at most), as what the widget finishes between events is painted when done; the
 // milliseconds from the start of `act` to that last paint.
 inline double UntilQuiet(const PaintWatch& watch, const std::function<void()>& act,
-                         Clock::duration quiet = std::chrono::milliseconds(300)) {
+                         Clock::duration quiet = std::chrono::seconds(1)) {
   const auto begin = Clock::now();
   act();
   const auto giveUp = begin + std::chrono::seconds(120);
