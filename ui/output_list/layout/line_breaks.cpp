@@ -1,6 +1,7 @@
 #include "ui/output_list/layout/line_breaks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace output_list {
 
@@ -19,6 +20,105 @@ bool IsDigit(char16_t unit) {
 }
 bool IsPlain(char16_t unit) {
   return IsLetter(unit) || IsDigit(unit) || unit == u' ' || unit == u'-';
+}
+
+// The toolkit keeps a number such as "-3.14", "$5" or "(42)%" whole: a break the pair rules
+// allow inside one (after the "." of "3.14") is taken back once the number ends as numbers do.
+// What a character is to a number; `Unknown` sends the question to the finder.
+enum class NumberPart : std::uint8_t {
+  Outside,
+  Affix,
+  Opening,
+  Digit,
+  Separator,
+  Closing,
+  Blank,
+  Unknown
+};
+constexpr int kNumberStates = 6;  // the parts before `Blank`, which numbers pass over
+
+NumberPart NumberPartOf(char16_t unit) {
+  if (IsDigit(unit)) return NumberPart::Digit;
+  if (IsLetter(unit)) return NumberPart::Outside;
+  switch (unit) {
+    case u' ':
+      return NumberPart::Blank;
+    case u'$':
+    case u'+':
+    case u'\\':
+    case u'%':
+      return NumberPart::Affix;
+    case u'(':
+    case u'[':
+    case u'{':
+    case u'-':
+      return NumberPart::Opening;
+    case u'.':
+    case u',':
+    case u':':
+    case u';':
+    case u'/':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'~':
+      return NumberPart::Separator;
+    case u')':
+    case u']':
+    case u'}':
+      return NumberPart::Closing;
+    case u'!':
+    case u'?':
+    case u'"':
+    case u'\'':
+    case u'#':
+    case u'&':
+    case u'*':
+    case u'@':
+    case u'_':
+      return NumberPart::Outside;
+    default:
+      if (IsIdeograph(unit)) return NumberPart::Outside;
+      return IsWideClosing(unit) ? NumberPart::Closing : NumberPart::Unknown;
+  }
+}
+
+// The separators inside numbers ("3.14", "1,000", "12:30", "1/2") after which the pair rules
+// break before a digit.
+bool IsInfix(char16_t unit) {
+  return unit == u'.' || unit == u',' || unit == u':' || unit == u';' || unit == u'/';
+}
+
+// What a part does to the number read so far.
+enum class NumberStep : std::uint8_t {
+  Outside,  // no number: nothing to take back
+  Begins,   // a number may begin here, the one before (if any) kept as it was
+  GoesOn,
+  Whole,  // the number has ended as numbers do: its inner breaks are taken back
+};
+
+// By the last part read (a number's state; `Outside` when none is open) and the next.
+constexpr NumberStep kNumberSteps[kNumberStates][kNumberStates] = {
+    // Outside, Affix, Opening, Digit, Separator, Closing
+    {NumberStep::Outside, NumberStep::Begins, NumberStep::Begins, NumberStep::Begins,
+     NumberStep::Outside, NumberStep::Outside},  // Outside
+    {NumberStep::Outside, NumberStep::Begins, NumberStep::GoesOn, NumberStep::GoesOn,
+     NumberStep::Outside, NumberStep::Outside},  // Affix
+    {NumberStep::Outside, NumberStep::Begins, NumberStep::Begins, NumberStep::GoesOn,
+     NumberStep::Outside, NumberStep::Outside},  // Opening
+    {NumberStep::Whole, NumberStep::Whole, NumberStep::Whole, NumberStep::GoesOn,
+     NumberStep::GoesOn, NumberStep::GoesOn},  // Digit
+    {NumberStep::Whole, NumberStep::Whole, NumberStep::Whole, NumberStep::GoesOn,
+     NumberStep::GoesOn, NumberStep::GoesOn},  // Separator
+    {NumberStep::Whole, NumberStep::GoesOn, NumberStep::Whole, NumberStep::Whole, NumberStep::Whole,
+     NumberStep::Whole},  // Closing
+};
+
+NumberStep StepOf(NumberPart state, NumberPart next) {
+  return kNumberSteps[static_cast<int>(state)][static_cast<int>(next)];
+}
+NumberPart StateAfter(NumberStep step, NumberPart next) {
+  return step == NumberStep::Begins || step == NumberStep::GoesOn ? next : NumberPart::Outside;
 }
 
 }  // namespace
@@ -41,9 +141,10 @@ int LineBreaks::ByNeighbours(qsizetype position) const {
   }
   if (word && IsIdeograph(after)) return 1;
   if (word && IsWideClosing(after)) return 0;
-  // Nor before a full stop after a letter or a digit, nor after one before a letter (before a
-  // digit it depends on what the number holds).
+  // Nor before a full stop after a letter or a digit, nor after one before a letter; before a
+  // digit, the number around them tells.
   if ((word && after == u'.') || (before == u'.' && IsLetter(after))) return 0;
+  if (IsDigit(after) && IsInfix(before)) return InNumber(position);
   if (!IsPlain(before) || !IsPlain(after)) return -1;
   // No break before a blank; none inside a word or a number, nor after a hyphen except before a
   // letter.
@@ -56,6 +157,43 @@ int LineBreaks::ByNeighbours(qsizetype position) const {
   while (text > 0 && units_[text - 1] == u' ') --text;
   if (text == 0 || !IsPlain(units_[text - 1])) return -1;
   return 1;
+}
+
+int LineBreaks::InNumber(qsizetype position) const {
+  // The pair rules break after an infix separator before a digit. Whether the number takes it back
+  // depends on the number around it: it is read from the last character outside any number,
+  // within the context the toolkit's answer depends on.
+  const qsizetype earliest = std::max<qsizetype>(0, position - kContext);
+  qsizetype from = position - 1;
+  for (; from > earliest; --from) {
+    const NumberPart part = NumberPartOf(units_[from - 1]);
+    if (part == NumberPart::Unknown) return -1;
+    if (part == NumberPart::Outside) break;
+  }
+  // At the start of the text (which may be a stretch of a line) the number may begin earlier.
+  if (from == earliest) return -1;
+  NumberPart state = NumberPart::Outside;
+  for (qsizetype at = from; at <= position; ++at) {
+    const NumberPart part = NumberPartOf(units_[at]);
+    if (part == NumberPart::Blank) continue;
+    const NumberStep step = StepOf(state, part);
+    // The digit begins a number of its own: the break before it stays.
+    if (at == position && step != NumberStep::GoesOn) return 1;
+    state = StateAfter(step, part);
+  }
+  // The digit goes on with the number before it: the break stays unless that number ends whole.
+  const qsizetype latest = std::min(length_, position + kContext);
+  for (qsizetype at = position + 1; at < latest; ++at) {
+    const NumberPart part = NumberPartOf(units_[at]);
+    if (part == NumberPart::Unknown) return -1;
+    if (part == NumberPart::Blank) continue;
+    const NumberStep step = StepOf(state, part);
+    if (step == NumberStep::Whole) return 0;
+    if (step != NumberStep::GoesOn) return 1;
+    state = part;
+  }
+  // The end of the text (or of a stretch) may or may not end the number.
+  return -1;
 }
 
 bool LineBreaks::ByFinder(qsizetype position) {

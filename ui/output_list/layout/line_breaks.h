@@ -54,6 +54,8 @@ class LineBreaks {
   // Whether the line may break at `position` (0 < position < length), by its neighbours when
   // they tell; -1 when the finder must be asked.
   int ByNeighbours(qsizetype position) const;
+  // The same for a digit after a separator, as the number around them tells.
+  int InNumber(qsizetype position) const;
   bool ByFinder(qsizetype position);
 
   const QString& text_;

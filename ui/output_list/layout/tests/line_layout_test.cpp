@@ -519,6 +519,8 @@ class LineLayoutTest : public QObject {
     QTest::newRow("CJK text and its punctuation")
         << "\u4e2d\u6587\u3400\u3002\uff0c\u3001\u300c\u300d\u30fc\u3005\u3041\u302a\u200b"
            "\u3000 5a\u0301\"(";
+    QTest::newRow("numbers among words and CJK text") << "5.5 5a-\u4e2d\uff0c\u3002";
+    QTest::newRow("numbers and their signs") << "55.,:;/ -a()[]{}$+%<=~\\!\"'#\u4e2d\u3002";
   }
 
   // The breaks found by their neighbours are the finder's own, whatever surrounds them.
