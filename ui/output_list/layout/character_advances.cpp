@@ -119,16 +119,21 @@ std::int32_t CharacterAdvances::LearnStep(char16_t left, char16_t right) {
   return step;
 }
 
-std::int32_t CharacterAdvances::LearnWideStep(WideStepSlot& slot, std::uint32_t key) {
+const CharacterAdvances::WideStep& CharacterAdvances::LearnWideStep(WideStepSlot& slot,
+                                                                    std::uint32_t key) {
   const auto left = static_cast<char16_t>(key >> 16);
   const auto right = static_cast<char16_t>(key & 0xFFFF);
   const Pair pair = PairOf(left, right);
   const qreal step = (Of(left) + qreal{pair.kerning}) * 64;
+  const qreal overhang = Overhang(left) * 64;
   slot.key = key;
-  slot.step = !pair.joins && std::abs(step) < (1 << 24) && step == std::floor(step)
-                  ? static_cast<std::int32_t>(step)
-                  : kNoStep;
-  return slot.step;
+  slot.wide.step = !pair.joins && std::abs(step) < (1 << 24) && step == std::floor(step)
+                       ? static_cast<std::int32_t>(step)
+                       : kNoStep;
+  slot.wide.overhang = overhang < (1 << 24) && overhang == std::floor(overhang)
+                           ? static_cast<std::int32_t>(overhang)
+                           : kNoStep;
+  return slot.wide;
 }
 
 std::int32_t CharacterAdvances::LearnAsciiOverhang(char16_t character) {

@@ -70,12 +70,17 @@ class CharacterAdvances {
   static constexpr std::int32_t kGlideStop = std::int32_t{1} << 30;
   std::int32_t* GlideSteps() { return glideSteps_.data(); }
   // The same step of two characters of the basic plane beyond ASCII (CJK text), found as the
-  // wrapping finds it, from Of and PairOf; kNoStep where it is not whole or the pair joins. Kept
-  // for as many as kWideStepSlots pairs, the ones met last, at one look each.
-  std::int32_t WideStep(char16_t left, char16_t right) {
+  // wrapping finds it, from Of and PairOf, and the left one's ink past its advance (Overhang), in
+  // 64ths; kNoStep where either is not whole or the pair joins. Kept for as many as
+  // kWideStepSlots pairs, the ones met last, at one look each.
+  struct WideStep {
+    std::int32_t step = kNoStep;
+    std::int32_t overhang = kNoStep;
+  };
+  const WideStep& WideStepOf(char16_t left, char16_t right) {
     const std::uint32_t key = (std::uint32_t{left} << 16) | right;
     WideStepSlot& slot = wideSteps_[(key * 0x9E3779B1u) >> (32 - kWideStepBits)];
-    return slot.key == key ? slot.step : LearnWideStep(slot, key);
+    return slot.key == key ? slot.wide : LearnWideStep(slot, key);
   }
   // How far the character's ink reaches past its advance (a negative right bearing): the toolkit
   // keeps it inside the row, so the wrapping counts it for a row's last character.
@@ -107,9 +112,9 @@ class CharacterAdvances {
   static constexpr int kWideStepBits = 13;
   struct WideStepSlot {
     std::uint32_t key = ~std::uint32_t{0};  // U+FFFF twice, taken as no step
-    std::int32_t step = kNoStep;
+    WideStep wide;
   };
-  std::int32_t LearnWideStep(WideStepSlot& slot, std::uint32_t key);
+  const WideStep& LearnWideStep(WideStepSlot& slot, std::uint32_t key);
   // Pairs of other characters kept, in sets of two: a pair not met since both of its set were
   // taken by others is shaped again when met.
   static constexpr std::size_t kPairSlots = std::size_t{1} << 16;

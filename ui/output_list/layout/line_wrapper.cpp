@@ -146,7 +146,6 @@ class LineWrapper::StretchWrap {
   std::int64_t MostPlainOverhang();
   void Glide(qsizetype& from, std::int64_t& row, std::int64_t limit);
   void GlideIdeographs(qsizetype& from, std::int64_t& row, std::int64_t widthFloor);
-  std::int32_t WideOverhang(char16_t unit);
   bool MeasureIdeograph(qsizetype from, PlainWord& word);
   bool Fit(qsizetype from, const Word& word);
   // A new row begins, `x` wide up to where the wrapping is, with `doubts` of its own.
@@ -647,14 +646,6 @@ inline void LineWrapper::StretchWrap::Glide(qsizetype& from, std::int64_t& row,
   row = sum;
 }
 
-// The ink of a CJK character past its advance in whole 64ths of a pixel; kNoStep when it is not.
-inline std::int32_t LineWrapper::StretchWrap::WideOverhang(char16_t unit) {
-  const qreal overhang = advances_.Overhang(unit) * 64;
-  return overhang < (1 << 24) && overhang == std::floor(overhang)
-             ? static_cast<std::int32_t>(overhang)
-             : CharacterAdvances::kNoStep;
-}
-
 // Glide over words of CJK text, as MeasureIdeograph measures them, in a row `row` wide up to
 // `from`: each word that ends short of `widthFloor` with its last glyph's ink is passed over at
 // one look a unit, and the first that may not is left to be measured.
@@ -667,13 +658,12 @@ inline void LineWrapper::StretchWrap::GlideIdeographs(qsizetype& from, std::int6
     const char16_t following = units_[position + 1];
     const bool breaks = IsIdeograph(following);
     if (!breaks && !IsWideClosing(following)) break;
-    const std::int32_t step = advances_.WideStep(unit, following);
-    if (step == CharacterAdvances::kNoStep) break;
-    sum += step;
+    const CharacterAdvances::WideStep& wide = advances_.WideStepOf(unit, following);
+    if (wide.step == CharacterAdvances::kNoStep) break;
+    sum += wide.step;
     if (breaks) {
       // A word ends before the next ideograph.
-      const std::int32_t overhang = WideOverhang(unit);
-      if (overhang == CharacterAdvances::kNoStep || sum + overhang >= widthFloor) break;
+      if (wide.overhang == CharacterAdvances::kNoStep || sum + wide.overhang >= widthFloor) break;
       from = position + 1;
       row = sum;
     }
@@ -694,12 +684,12 @@ inline bool LineWrapper::StretchWrap::MeasureIdeograph(qsizetype from, PlainWord
     const char16_t following = units_[next];
     const bool breaks = IsIdeograph(following);
     if (!breaks && !IsWideClosing(following)) return false;
-    const std::int32_t step = advances_.WideStep(unit, following);
-    if (step == CharacterAdvances::kNoStep) return false;
-    content += step;
+    const CharacterAdvances::WideStep& wide = advances_.WideStepOf(unit, following);
+    if (wide.step == CharacterAdvances::kNoStep) return false;
+    content += wide.step;
     if (content >= std::int64_t{1} << 52) return false;
     if (breaks) {
-      const std::int32_t overhang = WideOverhang(unit);
+      const std::int32_t overhang = wide.overhang;
       if (overhang == CharacterAdvances::kNoStep) return false;
       word.to = next;
       word.contentEnd = next;
