@@ -1,6 +1,8 @@
 // The toolkit's strings to stored bytes and back.
 #include "ui/output_list/widget/text_conversion.h"
 
+#include "ui/output_list/widget/three_byte_runs.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -80,12 +82,27 @@ std::optional<std::string> Utf8Of(QStringView text) {
   const std::size_t bytes = Utf8Bytes(units, size);
   std::string utf8(bytes, '\0');
   char* out = utf8.data();
+  char* const end = out + utf8.size();
+  // Units of other text are read one by one up to where the next eight are looked at together,
+  // so that CJK text does not pay a look for each of its units.
+  std::size_t oneByOne = 0;
   for (std::size_t at = 0; at < size;) {
-    if (at + 8 <= size && EightAscii(units, at)) {
-      StoreEight(units, at, out);
-      out += 8;
-      at += 8;
-      continue;
+    if (at >= oneByOne && at + 8 <= size) {
+      if (EightAscii(units, at)) {
+        StoreEight(units, at, out);
+        out += 8;
+        at += 8;
+        continue;
+      }
+      oneByOne = at + 8;
+    }
+    if (units[at] >= 0x800) {
+      // CJK text, many characters at a time.
+      const std::size_t run =
+          ThreeByteRunToUtf8(units + at, size - at, out, static_cast<std::size_t>(end - out));
+      out += 3 * run;
+      at += run;
+      if (run > 0) continue;
     }
     char32_t character = units[at++];
     if (character < 0x80) {
@@ -113,9 +130,131 @@ std::optional<std::string> Utf8Of(QStringView text) {
   return utf8;
 }
 
+// Whether the sixteen bytes at `bytes` are all ASCII.
+bool SixteenAscii(const unsigned char* bytes) {
+#if defined(__SSE2__)
+  return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))) == 0;
+#else
+  return std::all_of(bytes, bytes + 16, [](unsigned char byte) { return byte < 0x80; });
+#endif
+}
+
+void WidenSixteen(const unsigned char* bytes, char16_t* out) {
+#if defined(__SSE2__)
+  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+#else
+  std::copy(bytes, bytes + 16, out);
+#endif
+}
+
+// The UTF-16 units of valid UTF-8: one for each byte that is not a continuation, and one more
+// for each lead of four bytes.
+std::size_t Utf16Units(const unsigned char* bytes, std::size_t size) {
+  std::size_t units = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each lane counting -1 to 1 units a byte: its sums fit in 8 bits for
+  // 127 blocks.
+  const __m128i zero = _mm_setzero_si128();
+  while (at + 16 <= size) {
+    const std::size_t end = at + 16 * std::min<std::size_t>((size - at) / 16, 127);
+    __m128i less = zero;
+    for (std::size_t block = at; block < end; block += 16) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + block));
+      // Continuations (10xxxxxx) count -1: as signed bytes they are below -64.
+      less = _mm_add_epi8(less, _mm_cmplt_epi8(sixteen, _mm_set1_epi8(-64)));
+      // Leads of four bytes (11110xxx and above) count +1: as signed bytes they are above -17.
+      less = _mm_sub_epi8(less, _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(-17)),
+                                              _mm_cmplt_epi8(sixteen, zero)));
+    }
+    // Sign-extended sums of the lanes, eight 16-bit sums added up.
+    const __m128i low = _mm_srai_epi16(_mm_unpacklo_epi8(less, less), 8);
+    const __m128i high = _mm_srai_epi16(_mm_unpackhi_epi8(less, less), 8);
+    alignas(16) std::int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums),
+                    _mm_madd_epi16(_mm_add_epi16(low, high), _mm_set1_epi16(1)));
+    const std::int64_t taken = std::int64_t{sums[0]} + sums[1] + sums[2] + sums[3];
+    units = static_cast<std::size_t>(static_cast<std::int64_t>(units + (end - at)) + taken);
+    at = end;
+  }
+#endif
+  for (; at < size; ++at) {
+    units += std::size_t{(bytes[at] & 0xC0) != 0x80} + std::size_t{bytes[at] >= 0xF0};
+  }
+  return units;
+}
+
+// `bytes` in UTF-16, made in one string of its exact length, ASCII sixteen bytes at a time and
+// CJK text several characters at a time: the toolkit's conversion reads CJK text one by one and
+// makes room for as many units as bytes. Nothing when the bytes are
+// not plain UTF-8 (a faulty sequence, or a byte order mark in front), which the toolkit reads.
+std::optional<QString> Utf16Of(const std::string& bytes) {
+  const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  if (size >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) return std::nullopt;
+  QString text(static_cast<qsizetype>(Utf16Units(in, size)), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const end = out + text.size();
+  std::size_t oneByOne = 0;
+  for (std::size_t at = 0; at < size;) {
+    if (at >= oneByOne && at + 16 <= size) {
+      if (SixteenAscii(in + at) && out + 16 <= end) {
+        WidenSixteen(in + at, out);
+        out += 16;
+        at += 16;
+        continue;
+      }
+      oneByOne = at + 16;
+    }
+    if ((in[at] & 0xF0) == 0xE0) {
+      // CJK text, many characters at a time.
+      const std::size_t run =
+          ThreeByteRunToUtf16(in + at, size - at, out, static_cast<std::size_t>(end - out));
+      out += run;
+      at += 3 * run;
+      if (run > 0) continue;
+    }
+    const std::size_t left = size - at;
+    const char32_t lead = in[at];
+    const auto continues = [&](std::size_t byte) { return (in[at + byte] & 0xC0) == 0x80; };
+    char32_t character = 0;
+    std::size_t length = 0;
+    if (lead < 0x80) {
+      character = lead;
+      length = 1;
+    } else if (lead >= 0xE0 && lead < 0xF0 && left >= 3 && continues(1) && continues(2)) {
+      character = ((lead & 0x0F) << 12) | ((in[at + 1] & 0x3Fu) << 6) | (in[at + 2] & 0x3Fu);
+      length = character >= 0x800 && !QChar::isSurrogate(character) ? 3 : 0;
+    } else if (lead >= 0xC2 && lead < 0xE0 && left >= 2 && continues(1)) {
+      character = ((lead & 0x1F) << 6) | (in[at + 1] & 0x3Fu);
+      length = 2;
+    } else if (lead >= 0xF0 && lead < 0xF5 && left >= 4 && continues(1) && continues(2) &&
+               continues(3)) {
+      character = ((lead & 0x07) << 18) | ((in[at + 1] & 0x3Fu) << 12) |
+                  ((in[at + 2] & 0x3Fu) << 6) | (in[at + 3] & 0x3Fu);
+      length = character >= 0x10000 && character <= 0x10FFFF ? 4 : 0;
+    }
+    const std::size_t units = character >= 0x10000 ? 2 : 1;
+    if (length == 0 || out + units > end) return std::nullopt;
+    if (units == 2) {
+      *out++ = QChar::highSurrogate(character);
+      *out++ = QChar::lowSurrogate(character);
+    } else {
+      *out++ = static_cast<char16_t>(character);
+    }
+    at += length;
+  }
+  if (out != end) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 QString FromUtf8(const std::string& bytes) {
+  if (std::optional<QString> text = Utf16Of(bytes)) return std::move(*text);
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 

@@ -27,6 +27,7 @@
 #include "engine/series_run.h"
 #include "ui/output_list/widget/fallback_reports.h"
 #include "ui/output_list/widget/memo.h"
+#include "ui/output_list/widget/text_conversion.h"
 #include "ui/tests/ui_test_support.h"
 #include "ui/toolkit/form.h"
 
@@ -893,6 +894,23 @@ class MemoTest : public QObject {
             << ascii.left(at) + character + ascii.left(9);
       }
     }
+    // Runs of CJK text, made several characters at a time, ending wherever a block may.
+    const QString cjk =
+        QString::fromUtf8("中文資料系列數值運算子長度讀取格子輸入新的內容請直接在要作修改的");
+    const QString after[] = {"ab",
+                             QString::fromUtf8("\u00e9"),
+                             QString::fromUtf8("\U0001F600"),
+                             QString(QChar(0xD83D)),
+                             QString(QChar(0xDE00)),
+                             QString()};
+    for (int length : {1, 7, 8, 9, 16, 17, 31}) {
+      for (const QString& end : after) {
+        QTest::addRow("CJK run of %d before %s", length, qPrintable(end.toUtf8().toHex()))
+            << "a" + cjk.left(length) + end + cjk.left(9);
+      }
+    }
+    QTest::newRow("CJK run up to U+FFFF")
+        << QString::fromUtf8("\u0800\ud7ff\ue000\uffff\u0800\ud7ff\ue000\uffff\u4e2d");
     QTest::newRow("high surrogate alone") << QString("abcdefgh") + QChar(0xD83D) + "ij";
     QTest::newRow("low surrogate alone") << QString("abc") + QChar(0xDE00) + "defghijk";
     QTest::newRow("high surrogate last") << QString("abcdefghi") + QChar(0xD83D);
@@ -914,6 +932,75 @@ class MemoTest : public QObject {
     mended.replace("\r\n", "\n").replace('\r', '\n');
     const QByteArray expected = mended.toUtf8();
     QCOMPARE(QByteArray::fromStdString(memo_->Store().Text(0, memo_->Store().Size())), expected);
+  }
+
+  // Stored bytes are read back as the toolkit reads them, whatever they hold and wherever it
+  // falls against the sixteen bytes the reading takes at a time; bytes that are not plain UTF-8
+  // (foreign text taken as it came) too.
+  void storedBytesReadAsTheToolkitReadsThem_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray ascii = "abcdefgh ijklmnop qrstuvwx yz012345";
+    for (int length : {0, 1, 15, 16, 17, 32, 35}) {
+      QTest::addRow("ascii %d", length) << ascii.left(length);
+    }
+    const QByteArray wide[] = {"\xc3\xa9",     "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xdf\xbf",
+                               "\xe0\xa0\x80", "\xef\xbf\xbf", "\xf4\x8f\xbf\xbf"};
+    for (const QByteArray& character : wide) {
+      for (int at : {0, 13, 14, 15, 16, 31}) {
+        QTest::addRow("%s at %d", character.toHex().constData(), at)
+            << ascii.left(at) + character + ascii.left(17);
+      }
+      QTest::addRow("%s alone", character.toHex().constData()) << character;
+      QTest::addRow("%s last", character.toHex().constData()) << ascii.left(20) + character;
+    }
+    const QByteArray faulty[] = {
+        "\x80",              // a continuation alone
+        "\xe4\xb8",          // a sequence cut short
+        "\xc0\xaf",          // overlong
+        "\xe0\x80\xaf",      // overlong in three
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // beyond U+10FFFF
+        "\xf5\x80\x80\x80",  // no lead at all
+        "\xff",
+        "\xe4\xb8\xe4\xb8\xad",  // a lead where a continuation belongs
+    };
+    for (const QByteArray& sequence : faulty) {
+      QTest::addRow("faulty %s first", sequence.toHex().constData()) << sequence + ascii;
+      QTest::addRow("faulty %s at 16", sequence.toHex().constData())
+          << ascii.left(16) + sequence + "\xe4\xb8\xad";
+      QTest::addRow("faulty %s last", sequence.toHex().constData()) << ascii.left(20) + sequence;
+    }
+    // Runs of CJK text, read several characters at a time, with a fault at each place of a block.
+    const QByteArray cjk = QString::fromUtf8("中文資料系列數值運算子長度讀取格子輸入").toUtf8();
+    for (int length : {1, 4, 5, 6, 11, 17}) {
+      QTest::addRow("CJK run of %d", length) << "a" + cjk.left(3 * length) + "b";
+      for (const QByteArray& sequence : faulty) {
+        QTest::addRow("CJK run of %d before faulty %s", length, sequence.toHex().constData())
+            << cjk.left(3 * length) + sequence + cjk;
+      }
+    }
+    QTest::newRow("CJK run up to U+FFFF")
+        << QByteArray("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf").repeated(3);
+    QTest::newRow("byte order mark first") << "\xef\xbb\xbf" + ascii;
+    QTest::newRow("byte order mark inside") << ascii.left(5) + "\xef\xbb\xbf" + ascii;
+    QByteArray longer;
+    while (longer.size() < 100000)
+      longer += "ab\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80 cdefghijklmnopq";
+    QTest::newRow("long, of every width") << longer;
+    QTest::newRow("long, a faulty byte at its end") << longer + "\xff";
+  }
+
+  void storedBytesReadAsTheToolkitReadsThem() {
+    QFETCH(QByteArray, bytes);
+    const QString read = output_list::FromUtf8(bytes.toStdString());
+    const QString expected = QString::fromUtf8(bytes);
+    QCOMPARE(read, expected);
+    // No more room than the toolkit's reading takes, and none beyond the text when it is plain
+    // UTF-8: a long line of CJK text read whole takes a third of the toolkit's.
+    QVERIFY(read.capacity() <= expected.capacity());
+    if (bytes.isValidUtf8() && !bytes.startsWith("\xef\xbb\xbf")) {
+      QCOMPARE(read.capacity(), read.size());
+    }
   }
 
   void pastingOurOwnCopyInsertsItsSlice_data() {
