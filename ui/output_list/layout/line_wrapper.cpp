@@ -652,10 +652,15 @@ inline void LineWrapper::StretchWrap::Glide(qsizetype& from, std::int64_t& row,
 inline void LineWrapper::StretchWrap::GlideIdeographs(qsizetype& from, std::int64_t& row,
                                                       std::int64_t widthFloor) {
   if (!IsIdeograph(units_[from])) return;
+  // Kept in locals, so that the loop stores nothing the compiler must read back.
+  const char16_t* const units = units_;
+  const qsizetype last = trusted_ - 1;
+  qsizetype wordEnd = from;
+  std::int64_t rowAtWordEnd = row;
   std::int64_t sum = row;
-  for (qsizetype position = from; position + 1 < trusted_; ++position) {
-    const char16_t unit = units_[position];
-    const char16_t following = units_[position + 1];
+  for (qsizetype position = from; position < last; ++position) {
+    const char16_t unit = units[position];
+    const char16_t following = units[position + 1];
     const bool breaks = IsIdeograph(following);
     if (!breaks && !IsWideClosing(following)) break;
     const CharacterAdvances::WideStep& wide = advances_.WideStepOf(unit, following);
@@ -664,10 +669,12 @@ inline void LineWrapper::StretchWrap::GlideIdeographs(qsizetype& from, std::int6
     if (breaks) {
       // A word ends before the next ideograph.
       if (wide.overhang == CharacterAdvances::kNoStep || sum + wide.overhang >= widthFloor) break;
-      from = position + 1;
-      row = sum;
+      wordEnd = position + 1;
+      rowAtWordEnd = sum;
     }
   }
+  from = wordEnd;
+  row = rowAtWordEnd;
 }
 
 // MeasurePlain of a word of CJK text: an ideograph and the commas and full stops after it, a row
