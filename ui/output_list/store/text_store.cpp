@@ -278,6 +278,25 @@ TextSlice TextStore::Copy(std::uint64_t begin, std::uint64_t end) const {
   return engine::ReportingOutOfMemory([&] { return Collected(begin, end); });
 }
 
+TextSlice TextStore::SliceOf(std::vector<std::string> blocks) const {
+  return engine::ReportingOutOfMemory([&] {
+    std::vector<Piece> pieces;
+    pieces.reserve(blocks.size());
+    for (std::string& block : blocks) {
+      if (block.empty()) continue;
+      auto chunk = std::make_shared<Chunk>(text_->budget);
+      // Charged before it is taken, and given back with the chunk when a later block fails.
+      text_->budget->Charge(block.size());
+      chunk->bytes = std::move(block);
+      pieces.push_back(WholeChunk(std::move(chunk)));
+    }
+    TextSlice slice;
+    slice.pieces_ = std::make_unique<TextSlice::Pieces>(text_->budget);
+    slice.pieces_->Take(std::move(pieces));
+    return slice;
+  });
+}
+
 std::uint64_t TextStore::AppendLine(std::string_view line) {
   return engine::ReportingOutOfMemory([&] {
     const std::uint64_t at = Size();

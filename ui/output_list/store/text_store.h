@@ -119,6 +119,11 @@ class TextStore {
   TextSlice Cut(std::uint64_t begin, std::uint64_t end);
   // [begin, end) as a slice: cheap, it shares the text's memory.
   TextSlice Copy(std::uint64_t begin, std::uint64_t end) const;
+  // Bytes from elsewhere (UTF-8, lines broken by '\n') as a slice charged to this store, each
+  // block (of at most kChunkBytes, ending where a character does) a chunk as it is: a long paste
+  // made in blocks is copied no more on its way in. Raises EOutOfMemory, with nothing charged,
+  // when they pass the capacity or memory runs out.
+  TextSlice SliceOf(std::vector<std::string> blocks) const;
 
   // The output list's append rule: after an empty text or a break, the line and then a break;
   // after a last line without a break, a break and then the line. Gives the offset where the

@@ -6,8 +6,12 @@
 #include <QPointer>
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/failures.h"
+#include "ui/output_list/store/chunk_budget.h"
 #include "ui/output_list/widget/editor_state.h"
 #include "ui/output_list/widget/memo.h"
 #include "ui/output_list/widget/text_conversion.h"
@@ -106,6 +110,10 @@ void Paste(EditorState& state, const TMemo& memo, QClipboard::Mode mode) {
   InsertMimeData(state, memo, QGuiApplication::clipboard()->mimeData(mode));
 }
 
+// Texts of this many units and more are put in a block at a time; shorter ones are folded in
+// with their small neighbours as typed text is.
+constexpr qsizetype kLongText = 2 * kChunkBytes;
+
 void InsertMimeData(EditorState& state, const TMemo& memo, const QMimeData* data) {
   if (!data) return;
   // A copy of this list, as it was taken, goes back in as its slice: however large, no bytes
@@ -118,6 +126,14 @@ void InsertMimeData(EditorState& state, const TMemo& memo, const QMimeData* data
   }
   const QString text = data->text();
   if (text.isEmpty()) return;
+  // A long text goes in as the blocks its conversion makes, which the store keeps as they are.
+  if (text.size() >= kLongText) {
+    if (std::optional<std::vector<std::string>> blocks = StoredBlocksOf(text)) {
+      state.Replace(state.SelectionBegin(), state.SelectionEnd(),
+                    state.store.SliceOf(std::move(*blocks)));
+      return;
+    }
+  }
   state.ReplaceSelection(WithLineBreaks(text), false);
 }
 

@@ -1,6 +1,7 @@
 // The toolkit's strings to stored bytes and back.
 #include "ui/output_list/widget/text_conversion.h"
 
+#include "ui/output_list/store/chunk_budget.h"
 #include "ui/output_list/widget/three_byte_runs.h"
 
 #include <algorithm>
@@ -27,9 +28,13 @@ bool EightAscii(const char16_t* units, std::size_t at) {
 }
 
 // The UTF-8 bytes of `size` units, a high surrogate counted as the one byte its pair adds to
-// the three of the low one.
-std::size_t Utf8Bytes(const char16_t* units, std::size_t size) {
+// the three of the low one; and whether a carriage return is among them.
+struct Utf8Size {
   std::size_t bytes = 0;
+  bool carriageReturn = false;
+};
+Utf8Size Utf8Bytes(const char16_t* units, std::size_t size) {
+  Utf8Size counted;
   std::size_t at = 0;
 #if defined(__SSE2__)
   // Eight units at a time, each lane adding -2 to 0 to two more bytes a unit: its sums fit in
@@ -38,6 +43,7 @@ std::size_t Utf8Bytes(const char16_t* units, std::size_t size) {
   const auto lanes = [&](__m128i eight, short bits, short value) {
     return _mm_cmpeq_epi16(_mm_and_si128(eight, _mm_set1_epi16(bits)), _mm_set1_epi16(value));
   };
+  __m128i returns = zero;
   while (at + 8 <= size) {
     const std::size_t end = at + 8 * std::min<std::size_t>((size - at) / 8, 8192);
     __m128i less = zero;
@@ -47,20 +53,23 @@ std::size_t Utf8Bytes(const char16_t* units, std::size_t size) {
       less = _mm_add_epi16(less, lanes(eight, static_cast<short>(0xFF80), 0));
       less = _mm_add_epi16(less, lanes(eight, static_cast<short>(0xF800), 0));
       less = _mm_add_epi16(less, _mm_add_epi16(high, high));
+      returns = _mm_or_si128(returns, _mm_cmpeq_epi16(eight, _mm_set1_epi16(u'\r')));
     }
     alignas(16) std::int32_t sums[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(less, _mm_set1_epi16(1)));
     const std::int64_t taken = std::int64_t{sums[0]} + sums[1] + sums[2] + sums[3];
-    bytes += 3 * (end - at) - static_cast<std::size_t>(-taken);
+    counted.bytes += 3 * (end - at) - static_cast<std::size_t>(-taken);
     at = end;
   }
+  counted.carriageReturn = _mm_movemask_epi8(returns) != 0;
 #endif
   for (; at < size; ++at) {
     const char16_t unit = units[at];
-    bytes += 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800} -
-             2 * std::size_t{QChar::isHighSurrogate(unit)};
+    counted.bytes += 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800} -
+                     2 * std::size_t{QChar::isHighSurrogate(unit)};
+    counted.carriageReturn = counted.carriageReturn || unit == u'\r';
   }
-  return bytes;
+  return counted;
 }
 
 void StoreEight(const char16_t* units, std::size_t at, char* out) {
@@ -72,21 +81,24 @@ void StoreEight(const char16_t* units, std::size_t at, char* out) {
 #endif
 }
 
-// `text` in UTF-8, made in one string of its exact length: the toolkit's conversion makes a byte
-// array that toStdString copies once more, which for a long paste is as much again in time and
-// memory. Nothing when a surrogate stands alone, which the toolkit's conversion decides.
-std::optional<std::string> Utf8Of(QStringView text) {
-  const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
-  const auto size = static_cast<std::size_t>(text.size());
-  // Lone surrogates are found as the bytes are made, before any is written.
-  const std::size_t bytes = Utf8Bytes(units, size);
-  std::string utf8(bytes, '\0');
-  char* out = utf8.data();
-  char* const end = out + utf8.size();
+// No step of the conversion below writes more than this beyond where it starts.
+constexpr std::size_t kMostAStep = 32;
+
+// The UTF-8 of `size` units, handed to `take` in blocks of at most kChunkBytes that end where a
+// character does. False, with some blocks handed already, when a surrogate stands alone.
+template <typename Take>
+bool ToUtf8Blocks(const char16_t* units, std::size_t size, Take&& take) {
+  char block[kChunkBytes];
+  char* out = block;
+  char* const end = block + sizeof block;
   // Units of other text are read one by one up to where the next eight are looked at together,
   // so that CJK text does not pay a look for each of its units.
   std::size_t oneByOne = 0;
   for (std::size_t at = 0; at < size;) {
+    if (static_cast<std::size_t>(end - out) < kMostAStep) {
+      take(block, static_cast<std::size_t>(out - block));
+      out = block;
+    }
     if (at >= oneByOne && at + 8 <= size) {
       if (EightAscii(units, at)) {
         StoreEight(units, at, out);
@@ -116,7 +128,7 @@ std::optional<std::string> Utf8Of(QStringView text) {
     }
     if (QChar::isSurrogate(character)) {
       if (!QChar::isHighSurrogate(character) || at == size || !QChar::isLowSurrogate(units[at])) {
-        return std::nullopt;
+        return false;
       }
       character = QChar::surrogateToUcs4(static_cast<char16_t>(character), units[at++]);
       *out++ = static_cast<char>(0xF0 | (character >> 18));
@@ -127,6 +139,23 @@ std::optional<std::string> Utf8Of(QStringView text) {
     *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
     *out++ = static_cast<char>(0x80 | (character & 0x3F));
   }
+  if (out != block) take(block, static_cast<std::size_t>(out - block));
+  return true;
+}
+
+// `text` in UTF-8, in one string of its exact length, made a block at a time: the toolkit's
+// conversion makes a byte array that toStdString copies once more, and a string filled with
+// zeros first would be written twice; for a long paste either is as much again in time.
+// Nothing when a surrogate stands alone, which the toolkit's conversion decides.
+std::optional<std::string> Utf8Of(QStringView text, bool& carriageReturn) {
+  const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
+  const auto size = static_cast<std::size_t>(text.size());
+  const Utf8Size counted = Utf8Bytes(units, size);
+  carriageReturn = counted.carriageReturn;
+  std::string utf8;
+  utf8.reserve(counted.bytes);
+  const auto append = [&](const char* bytes, std::size_t length) { utf8.append(bytes, length); };
+  if (!ToUtf8Blocks(units, size, append)) return std::nullopt;
   return utf8;
 }
 
@@ -259,8 +288,26 @@ QString FromUtf8(const std::string& bytes) {
 }
 
 std::string WithLineBreaks(const QString& text) {
-  if (std::optional<std::string> utf8 = Utf8Of(text)) return WithLineBreaks(std::move(*utf8));
+  bool carriageReturn = true;
+  if (std::optional<std::string> utf8 = Utf8Of(text, carriageReturn)) {
+    // Without a carriage return the bytes are as they should be, not read again.
+    return carriageReturn ? WithLineBreaks(std::move(*utf8)) : std::move(*utf8);
+  }
   return WithLineBreaks(text.toStdString());
+}
+
+std::optional<std::vector<std::string>> StoredBlocksOf(const QString& text) {
+  const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
+  const auto size = static_cast<std::size_t>(text.size());
+  const Utf8Size counted = Utf8Bytes(units, size);
+  if (counted.carriageReturn) return std::nullopt;
+  std::vector<std::string> blocks;
+  blocks.reserve(counted.bytes / (kChunkBytes - kMostAStep) + 1);
+  const auto keep = [&](const char* bytes, std::size_t length) {
+    blocks.emplace_back(bytes, length);
+  };
+  if (!ToUtf8Blocks(units, size, keep)) return std::nullopt;
+  return blocks;
 }
 
 std::string WithLineBreaks(std::string bytes) {

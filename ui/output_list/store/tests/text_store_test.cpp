@@ -17,6 +17,7 @@
 #include "engine/memory_fields.h"
 #include "engine/series_operator.h"
 #include "engine/series_run.h"
+#include "ui/output_list/store/chunk_budget.h"
 #include "ui/output_list/store/edit_history.h"
 #include "ui/output_list/store/memory_capacity.h"
 
@@ -462,6 +463,59 @@ TEST(Slices, PuttingBackMakesNoBytesAndReadStopsWhenAsked) {
   joined.Append(store.Copy(40000, 40010));
   EXPECT_EQ(joined.Text(), "aaaaa" + store.Text(40000, 40010));
   EXPECT_EQ(joined.Size(), 15u);
+}
+
+// Blocks from elsewhere go in as they are: the text reads as their bytes, lines and all, edits
+// inside them work as anywhere, and the bytes are stored once.
+TEST(Slices, OfBlocksReadAndEditAsTheirBytes) {
+  std::vector<std::string> blocks;
+  std::string whole;
+  for (int block = 0; block < 5; ++block) {
+    std::string bytes;
+    while (bytes.size() + 20 < kChunkBytes)
+      bytes += "line " + std::to_string(bytes.size()) + "\n中文";
+    blocks.push_back(bytes);
+    whole += bytes;
+  }
+  blocks.insert(blocks.begin() + 2, std::string());
+  TextStore store;
+  store.Insert(0, "before  after");
+  const TextSlice slice = store.SliceOf(blocks);
+  EXPECT_EQ(slice.Text(), whole);
+  EXPECT_EQ(slice.Counts().breaks,
+            static_cast<std::uint64_t>(std::count(whole.begin(), whole.end(), '\n')));
+  store.Insert(7, slice);
+  std::string expected = "before " + whole + " after";
+  ExpectSameText(store, expected);
+  EXPECT_EQ(store.StoredBytes(), expected.size());
+  // Edits at characters' starts, inside the blocks and across them.
+  const auto characterStart = [&](std::size_t at) {
+    while (IsContinuation(expected[at])) ++at;
+    return at;
+  };
+  const std::size_t typedAt = characterStart(7 + kChunkBytes + 3);
+  store.Insert(typedAt, "typed");
+  expected.insert(typedAt, "typed");
+  const std::size_t cutFrom = characterStart(100);
+  const std::size_t cutTo = characterStart(cutFrom + 2 * kChunkBytes);
+  store.Cut(cutFrom, cutTo);
+  expected.erase(cutFrom, cutTo - cutFrom);
+  ExpectSameText(store, expected);
+}
+
+TEST(Capacity, BlocksBeyondItRaiseAndChargeNothing) {
+  TextStore store(3 * kChunkBytes);
+  store.Insert(0, "typed");
+  const std::vector<std::string> blocks(4, std::string(kChunkBytes, 'b'));
+  EXPECT_THROW(store.SliceOf(blocks), engine::EOutOfMemory);
+  EXPECT_EQ(store.StoredBytes(), 5u);
+  EXPECT_EQ(store.Text(0, store.Size()), "typed");
+  // What fits is taken, and held by the slice until the text holds it.
+  TextSlice slice = store.SliceOf({std::string(kChunkBytes, 'c'), "d"});
+  EXPECT_EQ(store.StoredBytes(), 5 + kChunkBytes + 1);
+  store.Insert(5, slice);
+  slice = TextSlice();
+  EXPECT_EQ(store.StoredBytes(), 5 + kChunkBytes + 1);
 }
 
 // --- Capacity ---
