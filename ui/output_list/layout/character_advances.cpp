@@ -127,12 +127,13 @@ const CharacterAdvances::WideStep& CharacterAdvances::LearnWideStep(WideStepSlot
   const qreal step = (Of(left) + qreal{pair.kerning}) * 64;
   const qreal overhang = Overhang(left) * 64;
   slot.key = key;
-  slot.wide.step = !pair.joins && std::abs(step) < (1 << 24) && step == std::floor(step)
-                       ? static_cast<std::int32_t>(step)
-                       : kNoStep;
-  slot.wide.overhang = overhang < (1 << 24) && overhang == std::floor(overhang)
-                           ? static_cast<std::int32_t>(overhang)
-                           : kNoStep;
+  constexpr qreal kLargest = std::numeric_limits<std::int16_t>::max();
+  slot.wide.step = !pair.joins && std::abs(step) <= kLargest && step == std::floor(step)
+                       ? static_cast<std::int16_t>(step)
+                       : kNoWideStep;
+  slot.wide.overhang = overhang <= kLargest && overhang == std::floor(overhang)
+                           ? static_cast<std::int16_t>(overhang)
+                           : kNoWideStep;
   return slot.wide;
 }
 

@@ -71,11 +71,14 @@ class CharacterAdvances {
   std::int32_t* GlideSteps() { return glideSteps_.data(); }
   // The same step of two characters of the basic plane beyond ASCII (CJK text), found as the
   // wrapping finds it, from Of and PairOf, and the left one's ink past its advance (Overhang), in
-  // 64ths; kNoStep where either is not whole or the pair joins. Kept for as many as
+  // 64ths; kNoWideStep where either is not whole or the pair joins. Kept for as many as
   // kWideStepSlots pairs, the ones met last, at one look each.
+  // Held in 16 bits, so that a slot is 8 bytes and the table a unit is looked up in stays small:
+  // a font whose ideographs are wider than 512 pixels goes the general way.
+  static constexpr std::int16_t kNoWideStep = std::numeric_limits<std::int16_t>::min();
   struct WideStep {
-    std::int32_t step = kNoStep;
-    std::int32_t overhang = kNoStep;
+    std::int16_t step = kNoWideStep;
+    std::int16_t overhang = kNoWideStep;
   };
   const WideStep& WideStepOf(char16_t left, char16_t right) {
     const std::uint32_t key = (std::uint32_t{left} << 16) | right;

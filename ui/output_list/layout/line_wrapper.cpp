@@ -664,11 +664,13 @@ inline void LineWrapper::StretchWrap::GlideIdeographs(qsizetype& from, std::int6
     const bool breaks = IsIdeograph(following);
     if (!breaks && !IsWideClosing(following)) break;
     const CharacterAdvances::WideStep& wide = advances_.WideStepOf(unit, following);
-    if (wide.step == CharacterAdvances::kNoStep) break;
+    if (wide.step == CharacterAdvances::kNoWideStep) break;
     sum += wide.step;
     if (breaks) {
       // A word ends before the next ideograph.
-      if (wide.overhang == CharacterAdvances::kNoStep || sum + wide.overhang >= widthFloor) break;
+      if (wide.overhang == CharacterAdvances::kNoWideStep || sum + wide.overhang >= widthFloor) {
+        break;
+      }
       wordEnd = position + 1;
       rowAtWordEnd = sum;
     }
@@ -692,12 +694,12 @@ inline bool LineWrapper::StretchWrap::MeasureIdeograph(qsizetype from, PlainWord
     const bool breaks = IsIdeograph(following);
     if (!breaks && !IsWideClosing(following)) return false;
     const CharacterAdvances::WideStep& wide = advances_.WideStepOf(unit, following);
-    if (wide.step == CharacterAdvances::kNoStep) return false;
+    if (wide.step == CharacterAdvances::kNoWideStep) return false;
     content += wide.step;
     if (content >= std::int64_t{1} << 52) return false;
     if (breaks) {
       const std::int32_t overhang = wide.overhang;
-      if (overhang == CharacterAdvances::kNoStep) return false;
+      if (overhang == CharacterAdvances::kNoWideStep) return false;
       word.to = next;
       word.contentEnd = next;
       word.content = content;
