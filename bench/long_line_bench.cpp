@@ -276,15 +276,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  // Each shape beside ASCII words of its length. The lengths are those at which the run ends in
-  // minutes: a shape whose wrapping is slower per character is measured shorter.
+  // Each shape beside ASCII words of its length. Chinese is 200 MB of UTF-8 (three bytes a
+  // character); the other shapes, whose wrapping is slower per character, are measured shorter,
+  // at the lengths at which the run ends in minutes.
   struct Shape {
     const char* name;
     qsizetype units;
     QString (*make)(qsizetype);
   };
   const Shape shapes[] = {
-      {"Chinese without blanks", 20 * 1000 * 1000, ChineseWithoutBlanks},
+      {"Chinese without blanks", kLong / 3, ChineseWithoutBlanks},
       {"Chinese, Latin, digits", 20 * 1000 * 1000, ChineseLatinAndDigits},
       {"emoji and marks", 200 * 1000, EmojiAndMarks},
       {"blanks only", kLong, BlanksOnly},
