@@ -92,6 +92,7 @@ std::uint64_t Utf8Bytes(const QString& line, qsizetype units) {
 
 struct Figures {
   double paste = 0;
+  double pasteSettled = 0;
   double typed = 0;
   double end = 0;
   double repaint = 0;
@@ -139,7 +140,11 @@ class Bench {
   Figures Measure(const QString& line, int times, bool all) {
     Figures figures;
     QGuiApplication::clipboard()->setText(line);
+    // Deep in a long line, what is shown at once is laid out from an anchor near its end; its
+    // own rows are found between events and painted when found.
+    const auto pasted = Clock::now();
     figures.paste = UntilPainted([&] { memo_->Paste(); });
+    figures.pasteSettled = window_bench::QuietSince(watch_, pasted);
     if (memo_->Store().Counts().utf16 != static_cast<std::uint64_t>(line.size())) {
       std::fprintf(stderr, "the paste did not give the line\n");
     }
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
                   goal);
     };
     row("paste of the line", shortLine.paste, longLine.paste, "< 1000 ms");
+    row("its own rows found", shortLine.pasteSettled, longLine.pasteSettled, "later");
     row("one typed character", shortLine.typed, longLine.typed, "< 16 ms");
     row("Ctrl+End", shortLine.end, longLine.end, "< 16 ms");
     row("repaint", shortLine.repaint, longLine.repaint, "< 16 ms");
@@ -292,6 +298,7 @@ int main(int argc, char** argv) {
   };
   const std::pair<const char*, double Figures::*> figures[] = {
       {"paste of the line", &Figures::paste},
+      {"its own rows found", &Figures::pasteSettled},
       {"typed at the start", &Figures::typed},
       {"Backspace at the start", &Figures::backspace},
       {"Ctrl+End", &Figures::end},
@@ -326,9 +333,9 @@ int main(int argc, char** argv) {
       const double small = words.*figure;
       const double large = shaped.*figure;
       std::printf("  %-26s %9.2f ms %9.2f ms %9.1fx %10s\n", name, small, large, large / small,
-                  figure == &Figures::paste     ? "< 1000 ms"
-                  : figure == &Figures::settled ? "later"
-                                                : "< 16 ms");
+                  figure == &Figures::paste                                         ? "< 1000 ms"
+                  : figure == &Figures::settled || figure == &Figures::pasteSettled ? "later"
+                                                                                    : "< 16 ms");
     }
     std::fflush(stdout);
   }

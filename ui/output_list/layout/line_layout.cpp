@@ -46,6 +46,14 @@ std::int64_t LineLayout::RowsBeforeAnchor() {
   return std::lower_bound(rows.begin(), rows.end(), anchor_->column) - rows.begin();
 }
 
+bool LineLayout::RowNear(Column column, Column columns) const {
+  const auto near = [&](const LineWrapper& rows, Column target) {
+    return target <= columns || rows.WrappedPast(target - columns);
+  };
+  if (anchor_ && column < anchor_->column) return near(wrapper_, anchor_->column);
+  return near(anchor_ ? anchor_->rows : wrapper_, column);
+}
+
 std::int64_t LineLayout::FirstRow() {
   return anchor_ ? -RowsBeforeAnchor() : 0;
 }

@@ -59,6 +59,9 @@ class LineLayout {
   std::int64_t RowCount() { return LastRow() - FirstRow() + 1; }
   // Whether the line has row `row`, wrapping no further than needed to know.
   bool HasRow(std::int64_t row);
+  // Whether the row of a caret at `column` is known, or found by reading at most `columns` more
+  // of the line (before an anchor, the rows up to it must be).
+  bool RowNear(Column column, Column columns) const;
   // The row's first column; the row must exist.
   Column RowStart(std::int64_t row);
   // The next row's start, or the line's length for the last row.

@@ -1,5 +1,6 @@
 #include "ui/output_list/layout/view_layout.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,9 @@ namespace {
 // After the width changed, a line is laid out from an anchor at the view's top when the top lies
 // this deep in it: wrapping the rows before it would take longer than a frame.
 constexpr Column kAnchorColumns = Column{1} << 16;
+// A caret far from the rows found is shown from an anchor this many columns before it: enough
+// for the rows of a screen above it, few enough to wrap within a frame.
+constexpr Column kAnchorLead = 8192;
 
 }  // namespace
 
@@ -96,6 +100,14 @@ void ViewLayout::InvalidateFrom(std::uint64_t line) {
     anchored_.reset();
   }
   DropFrom(line);
+}
+
+void ViewLayout::DropLine(std::uint64_t line) {
+  auto known = byLine_.find(line);
+  if (known == byLine_.end()) return;
+  recent_.erase(known->second);
+  byLine_.erase(known);
+  if (anchored_ && *anchored_ == line) anchored_.reset();
 }
 
 void ViewLayout::DropFrom(std::uint64_t line) {
@@ -258,7 +270,8 @@ bool ViewLayout::NextRow(RowIndex& row) {
 }
 
 bool ViewLayout::PreviousRow(RowIndex& row) {
-  if (row.row > Layout(row.line).FirstRow()) {
+  // Above row 0 of a layout made from an anchor, the rows before the anchor are found first.
+  if (row.row > 0 || row.row > Layout(row.line).FirstRow()) {
     --row.row;
     return true;
   }
@@ -293,8 +306,45 @@ bool ViewLayout::ScrollRows(std::int64_t rows) {
   return top_ != before;
 }
 
+void ViewLayout::AnchorNear(TextPosition position) {
+  if (position.line >= source_.LineCount()) return;
+  const std::uint64_t line = position.line;
+  const Column column = std::clamp<Column>(position.column, 0, source_.LineLength(line));
+  if (Layout(line).RowNear(column, kAnchorColumns)) return;
+  // Made before the old layout goes, so that a failure leaves the view as it was. Not far into
+  // the line, its own rows are found from the start at once.
+  const Column from = column - kAnchorLead;
+  std::unique_ptr<LineLayout> anew =
+      from < kAnchorColumns ? std::make_unique<LineLayout>(source_, line, *advances_, width_)
+                            : std::make_unique<LineLayout>(source_, line, *advances_, width_,
+                                                           GraphemeStart(line, from));
+  const std::int64_t row = anew->RowOf(column);
+  const bool anchored = anew->Anchored();
+  // One line at a time is laid out from an anchor: another one is laid out anew when next shown.
+  if (anchored_ && *anchored_ != line) DropLine(*anchored_);
+  auto known = byLine_.find(line);
+  known->second->second = std::move(anew);
+  anchored_.reset();
+  if (anchored) anchored_ = line;
+  // The caret was far from the screen: the view comes to it from above, its row at the bottom,
+  // as far as the rows from the anchor go.
+  top_ = {line, std::max<std::int64_t>(0, row - (WholeRowsShown() - 1))};
+}
+
+Column ViewLayout::GraphemeStart(std::uint64_t line, Column column) const {
+  constexpr Column kAround = 64;
+  const LineStretch stretch = source_.Stretch(line, std::max<Column>(0, column - kAround),
+                                              std::min(source_.LineLength(line), column + kAround));
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stretch.text);
+  graphemes.setPosition(std::clamp<qsizetype>(column - stretch.start, 0, stretch.text.size()));
+  qsizetype at = graphemes.position();
+  if (!graphemes.isAtBoundary()) at = graphemes.toPreviousBoundary();
+  return stretch.start + std::max<qsizetype>(at, 0);
+}
+
 void ViewLayout::EnsureVisible(TextPosition position) {
   Normalize();
+  AnchorNear(position);
   const RowIndex row = RowOf(position);
   if (row < top_) {
     top_ = row;

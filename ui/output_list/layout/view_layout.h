@@ -76,8 +76,12 @@ class ViewLayout {
   // Moves the view by `rows` rows, down for positive counts, no further than the text's start
   // or than where its last row reaches the bottom edge; false when it did not move.
   bool ScrollRows(std::int64_t rows);
-  // Scrolls as little as puts the row of `position` whole on screen.
+  // Scrolls as little as puts the row of `position` whole on screen. Deep in a long line and far
+  // from every row found (the end of a long paste, Ctrl+End), its line is laid out from an anchor
+  // near it, as after a resize, and Settle finds the line's own rows.
   void EnsureVisible(TextPosition position);
+  // Whether a line is laid out from an anchor, which Settle is to make the line's own.
+  bool Settled() const { return !anchored_; }
 
   RowIndex RowOf(TextPosition position);
   // RowOf a position that may be on screen; nothing, without wrapping the rows before the view,
@@ -107,11 +111,17 @@ class ViewLayout {
   // After the anchored layout of the top's line settled or was dropped: the top's row is the one
   // that holds `column`, where it began.
   void TopAt(Column column);
+  // Lays the line of `position` out anew, from an anchor near it where it lies deep in the line,
+  // when its row is far from every row found; the top is then the row some rows above it.
+  void AnchorNear(TextPosition position);
+  // The start of the grapheme that holds `column` of line `line`.
+  Column GraphemeStart(std::uint64_t line, Column column) const;
   // The layouts of the lines after `line` move by `lines` (1 or -1).
   void Renumber(std::uint64_t line, int lines);
   void Keep(std::uint64_t line, std::unique_ptr<LineLayout> layout);
-  // Forgets the layouts of lines from `line` on.
+  // Forgets the layouts of lines from `line` on, or of `line` alone.
   void DropFrom(std::uint64_t line);
+  void DropLine(std::uint64_t line);
 
   const LineSource& source_;
   std::unique_ptr<CharacterAdvances> advances_;

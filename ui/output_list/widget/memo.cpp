@@ -238,6 +238,9 @@ void TMemo::paintEvent(QPaintEvent* event) {
   View& view = *view_;
   const bool painted = view.reports.Run(output_list::FallbackReports::Kind::Paint, [&] {
     output_list::PaintMemo(*this, view, hasFocus() && view.caretOn, event->rect());
+    // A line shown from an anchor (after a resize, or a jump far into a long line) finds its own
+    // rows between events, whatever put it there.
+    if (!view.layout.Settled() && !view.settleTimer.isActive()) view.settleTimer.start(0, this);
   });
   if (!painted) output_list::PaintFallback(*this);
 }

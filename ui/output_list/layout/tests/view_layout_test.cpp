@@ -415,6 +415,94 @@ class ViewLayoutTest : public QObject {
     QVERIFY(failures > 0);
   }
 
+  void aFarJumpDeepInALongLine_data() {
+    // What happens after the view jumped to the end of a long line, before its own rows are
+    // found.
+    QTest::addColumn<QString>("then");
+    for (const char* then :
+         {"nothing", "back to the start", "back into the middle", "typed at the caret",
+          "Enter at the caret", "resized", "far into another line", "invalidated"}) {
+      QTest::newRow(then) << then;
+    }
+  }
+
+  // The caret goes to the end of a long line whose rows were found only near its start (after a
+  // long paste, or Ctrl+End): the rows on screen are found from an anchor near it without reading
+  // the line before them, its row is at the bottom, and once the layout settles every row is the
+  // line's own. A jump far back before that is shown at once too.
+  void aFarJumpDeepInALongLine() {
+    QFETCH(QString, then);
+    Make({2, 0, 3, 0});
+    source_.lines[1] = Words(500000);
+    source_.lines[3] = Words(300000).mid(5);
+    layout_->InvalidateAll();
+    output_list::CharacterAdvances advances(DesignedFont());
+    // Until it settles, the rows on screen are those of the line wrapped from the anchor, a
+    // little before the caret, and the caret's row is the last one shown.
+    const auto jump = [&](TextPosition caret, output_list::Column anchor) {
+      source_.columnsRead = 0;
+      layout_->EnsureVisible(caret);
+      QVERIFY2(source_.columnsRead < 2 * (1 << 16),
+               qPrintable(QString::number(source_.columnsRead)));
+      const std::vector<RowIndex> shown = layout_->RowsShown();
+      output_list::LineLayout& layout = layout_->Layout(caret.line);
+      const std::size_t whole = static_cast<std::size_t>(layout_->WholeRowsShown());
+      // Far ahead, the caret's row is the last whole one; at the line's start, the first.
+      QCOMPARE(shown.at(caret.column == 0 ? 0 : whole - 1), layout_->RowOf(caret));
+      if (anchor < (1 << 16)) return;
+      QVERIFY(!layout_->Settled());
+      output_list::LineLayout fresh(source_, caret.line, advances, layout_->Width(), anchor);
+      for (std::size_t row = 0; row < whole; ++row) {
+        QCOMPARE(shown[row].line, caret.line);
+        QCOMPARE(layout.RowStart(shown[row].row), fresh.RowStart(shown[row].row));
+      }
+    };
+    const auto end = [&](std::uint64_t line) {
+      return TextPosition{line, source_.lines[line].size()};
+    };
+    TextPosition caret = end(1);
+    // The anchor lies this many columns before the caret it was made for.
+    constexpr output_list::Column kLead = 8192;
+    jump(caret, caret.column - kLead);
+    if (then == "back to the start") {
+      caret = {1, 0};
+      jump(caret, 0);
+      QCOMPARE(layout_->Top(), (RowIndex{1, 0}));
+    } else if (then == "back into the middle") {
+      caret = {1, 250000};
+      jump(caret, caret.column - kLead);
+    } else if (then == "typed at the caret") {
+      source_.lines[1] += QStringLiteral(" xyz");
+      layout_->Edited(1, caret.column, 0, 4);
+      // Typed after the anchor: the rows go on from it.
+      jump({1, caret.column + 4}, caret.column - kLead);
+      caret.column += 4;
+    } else if (then == "Enter at the caret") {
+      source_.lines.insert(source_.lines.begin() + 2, QString());
+      layout_->Split(1, caret.column);
+      caret = {2, 0};
+      layout_->EnsureVisible(caret);
+    } else if (then == "resized") {
+      layout_->SetSize(layout_->Width() * 1.5, layout_->Height());
+      layout_->EnsureVisible(caret);
+    } else if (then == "far into another line") {
+      caret = end(3);
+      jump(caret, caret.column - kLead);
+      QCOMPARE(layout_->Top().line, std::uint64_t{3});
+    } else if (then == "invalidated") {
+      layout_->InvalidateFrom(1);
+      layout_->EnsureVisible(caret);
+    }
+    QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
+    // The caret's row is on screen, and every row is the line's own.
+    const std::vector<RowIndex> shown = layout_->RowsShown();
+    QVERIFY(std::find(shown.begin(), shown.end(), layout_->RowOf(caret)) != shown.end());
+    for (std::uint64_t each = 0; each < source_.lines.size(); ++each) {
+      QCOMPARE(RowStarts(layout_->Layout(each)),
+               WrapRows(source_.lines[each], advances, layout_->Width()));
+    }
+  }
+
   void aNewWidthInALongRunOfBlanks_data() {
     QTest::addColumn<QString>("line");
     // Where a character is typed among the blanks afterwards, or -1.
@@ -465,8 +553,17 @@ class ViewLayoutTest : public QObject {
     QVERIFY(layout_->ScrollRows(30));
     QCOMPARE(layout_->Top(), (RowIndex{2, 28}));
     QVERIFY2(source_.columnsRead < 3 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
-    // Its end is reached through every row of it.
-    layout_->EnsureVisible({2, source_.lines[2].size()});
+    // Its end is shown at once from an anchor near it, its last row at the bottom, and is the
+    // line's own last row once the layout settles.
+    const output_list::Column end = source_.lines[2].size();
+    source_.columnsRead = 0;
+    layout_->EnsureVisible({2, end});
+    QVERIFY2(source_.columnsRead < 3 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+    QVERIFY(!layout_->Settled());
+    const std::vector<RowIndex> shown = layout_->RowsShown();
+    QCOMPARE(shown.size(), std::size_t(layout_->WholeRowsShown()));
+    QCOMPARE(layout_->Layout(2).RowEnd(shown.back().row), end);
+    QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
     QCOMPARE(layout_->Top(), (RowIndex{2, 200000 - 10}));
   }
 

@@ -526,6 +526,38 @@ class MemoTest : public QObject {
     QCOMPARE(memo_->RowBoundsAt(memo_->OffsetAt(corner)), fresh.RowBoundsAt(top));
   }
 
+  // A long line pasted shows its end at once, its last row at the bottom, reading little of it,
+  // and between events finds the line's own rows: those a memo given the text whole shows.
+  void aLongPasteShowsItsEndAtOnce() {
+    const std::string line = Words(60000);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(line));
+    Press(memo_, "{Ctrl+V}");
+    QCOMPARE(memo_->CaretOffset(), line.size());
+    const QRect caret = memo_->CharacterRect(line.size());
+    QVERIFY(!caret.isEmpty() && memo_->rect().contains(caret));
+    QCOMPARE(memo_->RowBoundsAt(line.size()).second, line.size());
+    // The line's own rows: those of a memo that showed its start and was never far from there.
+    TMemo fresh(window_, "Memo2", memo_->geometry(), *Application, UINT64_MAX);
+    fresh.ReplaceRange(0, 0, line);
+    fresh.ShowOffset(0);
+    const auto rowsNear = [&](const TMemo* memo, std::uint64_t from) {
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;
+      for (std::uint64_t offset = from; offset < from + 6000; offset += 97) {
+        rows.push_back(memo->RowBoundsAt(offset));
+      }
+      return rows;
+    };
+    // Around where the rows shown at once were found from, a little before the end.
+    const std::uint64_t anchor = line.size() - 8192;
+    QTRY_COMPARE(rowsNear(memo_, anchor - 3000), rowsNear(&fresh, anchor - 3000));
+    // Back at the start and at the end again, as fresh.
+    Press(memo_, "{Ctrl+Home}");
+    QCOMPARE(rowsNear(memo_, 0), rowsNear(&fresh, 0));
+    Press(memo_, "{Ctrl+End}");
+    QVERIFY(memo_->rect().contains(memo_->CharacterRect(line.size())));
+    QTRY_COMPARE(rowsNear(memo_, anchor - 3000), rowsNear(&fresh, anchor - 3000));
+  }
+
   void homeAndEndOfARow_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("toEnd");
