@@ -31,9 +31,16 @@ LineLayout::~LineLayout() = default;
 
 bool LineLayout::Settle(std::chrono::steady_clock::time_point deadline) {
   if (!anchor_) return true;
+  // Stretches sized to take about a millisecond each, however much the text costs to wrap (emoji
+  // a thousand times what plain words cost), so that the deadline is kept within one.
+  using namespace std::chrono_literals;
   while (!wrapper_.WrappedPast(anchor_->column)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    wrapper_.WrapFurther();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    wrapper_.WrapFurther(settleColumns_);
+    const auto took = std::chrono::steady_clock::now() - now;
+    if (took < 500us) settleColumns_ = std::min<Column>(2 * settleColumns_, Column{1} << 20);
+    if (took > 2ms) settleColumns_ = std::max<Column>(settleColumns_ / 2, 64);
   }
   anchor_.reset();
   shaped_.clear();

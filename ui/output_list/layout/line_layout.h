@@ -120,6 +120,8 @@ class LineLayout {
   qreal width_;
   LineWrapper wrapper_;
   std::unique_ptr<Anchor> anchor_;
+  // How many columns Settle reads at a time.
+  Column settleColumns_ = 2048;
   // The rows shaped so far; only those shown or asked about are.
   std::map<std::int64_t, std::unique_ptr<ShapedRow>> shaped_;
 };

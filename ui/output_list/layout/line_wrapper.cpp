@@ -1022,9 +1022,9 @@ void LineWrapper::PassKnownSpaces() {
   point_.at = to;
 }
 
-void LineWrapper::WrapFurther() {
+void LineWrapper::WrapFurther(Column most) {
   PassKnownSpaces();
-  const Column first = stretchColumns_;
+  const Column first = std::min(stretchColumns_, std::max<Column>(1, most));
   stretchColumns_ = std::min(kStretchColumns, 2 * stretchColumns_);
   for (Column wanted = first; !point_.done; wanted *= 2) {
     Column from = point_.at - std::min(point_.at, kContextColumns);

@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,8 +33,9 @@ class LineWrapper {
   bool Done() const { return point_.done; }
   // Whether every row that begins before `column` is known.
   bool WrappedPast(Column column) const { return point_.done || point_.at > column; }
-  // Finds the rows of the next stretch of the line.
-  void WrapFurther();
+  // Finds the rows of the next stretch of the line, of at most `most` columns when the line
+  // lets the wrapping go on within them.
+  void WrapFurther(Column most = std::numeric_limits<Column>::max());
 
   // The source's line changed: columns [column, column + removed) became `inserted` columns.
   // The rows before the edit stay, those after it are found again when asked for, and as soon
