@@ -125,6 +125,19 @@ class Bench {
     return window_bench::UntilPainted(watch_, act);
   }
 
+  // Takes events until the memo shows its lines in their own rows and has painted them (ten
+  // minutes at most); the milliseconds from `begin` to that paint.
+  double UntilSettled(Clock::time_point begin) {
+    const auto giveUp = begin + std::chrono::minutes(10);
+    // The rows found are painted after the last time they were seen unsettled.
+    auto unsettled = begin;
+    while (Clock::now() < giveUp && (!memo_->RowsSettled() || watch_.lastPaint < unsettled)) {
+      if (!memo_->RowsSettled()) unsettled = Clock::now();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return Milliseconds(watch_.lastPaint - begin);
+  }
+
   // The median of `times` runs of `act`.
   double Median(int times, const std::function<double()>& act) {
     std::vector<double> runs;
@@ -144,7 +157,7 @@ class Bench {
     // own rows are found between events and painted when found.
     const auto pasted = Clock::now();
     figures.paste = UntilPainted([&] { memo_->Paste(); });
-    figures.pasteSettled = window_bench::QuietSince(watch_, pasted);
+    figures.pasteSettled = UntilSettled(pasted);
     if (memo_->Store().Counts().utf16 != static_cast<std::uint64_t>(line.size())) {
       std::fprintf(stderr, "the paste did not give the line\n");
     }
@@ -205,8 +218,9 @@ class Bench {
       toMiddle();
       const QSize size = memo_->size();
       const int change = ++narrower % 2 == 1 ? -40 : 40;
-      return window_bench::UntilQuiet(watch_,
-                                      [&] { memo_->resize(size.width() + change, size.height()); });
+      const auto resized = Clock::now();
+      memo_->resize(size.width() + change, size.height());
+      return UntilSettled(resized);
     });
     if (memo_->size().width() != 721) memo_->resize(721, memo_->size().height());
     std::vector<double> enters;

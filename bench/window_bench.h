@@ -48,17 +48,6 @@ inline double UntilQuiet(const PaintWatch& watch, const std::function<void()>& a
   return Milliseconds(watch.lastPaint - begin);
 }
 
-// The same after something done since `begin` and painted already: takes events until nothing
-// more has been painted for `quiet`; the milliseconds from `begin` to the last paint.
-inline double QuietSince(const PaintWatch& watch, Clock::time_point begin,
-                         Clock::duration quiet = std::chrono::seconds(1)) {
-  const auto giveUp = begin + std::chrono::seconds(600);
-  while (Clock::now() < giveUp && Clock::now() - watch.lastPaint < quiet) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return Milliseconds(watch.lastPaint - begin);
-}
-
 class CountingPresenter : public ErrorPresenter {
  public:
   int boxes = 0;

@@ -104,6 +104,10 @@ void TMemo::SetSelection(std::uint64_t anchor, std::uint64_t caret) {
   view_->CaretMoved();
 }
 
+bool TMemo::RowsSettled() const {
+  return view_->layout.Settled();
+}
+
 std::uint64_t TMemo::FirstLineShown() const {
   return view_->layout.Top().line;
 }

@@ -72,6 +72,9 @@ class TMemo : public QWidget {
 
   // The first and the last line at least partly on screen.
   std::uint64_t FirstLineShown() const;
+  // Whether every line is shown in its own rows: none from an anchor that a resize or a far jump
+  // left, whose own rows are still being found between events.
+  bool RowsSettled() const;
   std::uint64_t LastLineShown() const;
   // Scrolls as little as puts the row of `offset` whole on screen.
   void ShowOffset(std::uint64_t offset);
