@@ -33,21 +33,6 @@ inline double UntilPainted(const PaintWatch& watch, const std::function<void()>&
   return Milliseconds(Clock::now() - begin);
 }
 
-// Does `act` and takes events until nothing has been painted for `quiet` after the last paint
-// (two minutes at most), as what the widget finishes between events is painted when done; the
-// milliseconds from the start of `act` to that last paint.
-inline double UntilQuiet(const PaintWatch& watch, const std::function<void()>& act,
-                         Clock::duration quiet = std::chrono::seconds(1)) {
-  const auto begin = Clock::now();
-  act();
-  const auto giveUp = begin + std::chrono::seconds(120);
-  while (Clock::now() < giveUp &&
-         (watch.lastPaint < begin || Clock::now() - watch.lastPaint < quiet)) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return Milliseconds(watch.lastPaint - begin);
-}
-
 class CountingPresenter : public ErrorPresenter {
  public:
   int boxes = 0;
