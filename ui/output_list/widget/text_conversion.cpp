@@ -108,7 +108,7 @@ bool ToUtf8Blocks(const char16_t* units, std::size_t size, Take&& take) {
       }
       oneByOne = at + 8;
     }
-    if (units[at] >= 0x800) {
+    if (units[at] >= 0x800 && !QChar::isSurrogate(units[at])) {
       // CJK text, many characters at a time.
       const std::size_t run =
           ThreeByteRunToUtf8(units + at, size - at, out, static_cast<std::size_t>(end - out));
