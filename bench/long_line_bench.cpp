@@ -296,19 +296,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  // Each shape beside ASCII words of its length. Chinese is 200 MB of UTF-8 (three bytes a
-  // character); the other shapes, whose wrapping is slower per character, are measured shorter,
-  // at the lengths at which the run ends in minutes.
+  // Each shape as a line of 200 MB of UTF-8, beside ASCII words of as many UTF-16 units.
   struct Shape {
     const char* name;
-    qsizetype units;
     QString (*make)(qsizetype);
   };
   const Shape shapes[] = {
-      {"Chinese without blanks", kLong / 3, ChineseWithoutBlanks},
-      {"Chinese, Latin, digits", 20 * 1000 * 1000, ChineseLatinAndDigits},
-      {"emoji and marks", 200 * 1000, EmojiAndMarks},
-      {"blanks only", kLong, BlanksOnly},
+      {"Chinese without blanks", ChineseWithoutBlanks},
+      {"Chinese, Latin, digits", ChineseLatinAndDigits},
+      {"emoji and marks", EmojiAndMarks},
+      {"blanks only", BlanksOnly},
   };
   const std::pair<const char*, double Figures::*> figures[] = {
       {"paste of the line", &Figures::paste},
@@ -328,20 +325,25 @@ int main(int argc, char** argv) {
   };
   for (const Shape& shape : shapes) {
     if (!wanted(shape.name)) continue;
+    // The shape's lines hold their tokens in the same proportions at any length.
+    const QString sample = shape.make(1 << 16);
+    const double bytesAUnit =
+        static_cast<double>(Utf8Bytes(sample, sample.size())) / static_cast<double>(sample.size());
+    const auto units = static_cast<qsizetype>(static_cast<double>(kLong) / bytesAUnit);
     Figures words;
     Figures shaped;
     {
       Bench bench;
-      words = bench.Measure(LineOfWords(shape.units), 3, true);
+      words = bench.Measure(LineOfWords(units), 3, true);
     }
     malloc_trim(0);
     {
       Bench bench;
-      shaped = bench.Measure(shape.make(shape.units), 3, true);
+      shaped = bench.Measure(shape.make(units), 3, true);
     }
     malloc_trim(0);
     std::printf("long_line_bench: one line of %s against ASCII words, %lld UTF-16 units each\n",
-                shape.name, static_cast<long long>(shape.units));
+                shape.name, static_cast<long long>(units));
     std::printf("  %-26s %12s %12s %10s %10s\n", "", "ASCII words", shape.name, "ratio", "goal");
     for (const auto& [name, figure] : figures) {
       const double small = words.*figure;
