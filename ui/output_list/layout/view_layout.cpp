@@ -87,6 +87,28 @@ void ViewLayout::TopAt(Column column) {
   top_.row = layout.RowOf(std::clamp<Column>(column, 0, layout.Length()));
 }
 
+void ViewLayout::TopAtOrAnchor(Column column) {
+  LineLayout& layout = Layout(top_.line);
+  column = std::clamp<Column>(column, 0, layout.Length());
+  if (column < kAnchorColumns || layout.RowNear(column, kAnchorColumns)) {
+    top_.row = layout.RowOf(column);
+    return;
+  }
+  // Made before the old layout goes, so that a failure leaves the view as it was. At the line's
+  // very end, its last character begins the top row.
+  auto anchored =
+      std::make_unique<LineLayout>(source_, top_.line, *advances_, width_,
+                                   GraphemeStart(top_.line, std::min(column, layout.Length() - 1)));
+  if (!anchored->Anchored()) {
+    top_.row = layout.RowOf(column);
+    return;
+  }
+  if (anchored_ && *anchored_ != top_.line) DropLine(*anchored_);
+  byLine_.find(top_.line)->second->second = std::move(anchored);
+  anchored_ = top_.line;
+  top_.row = 0;
+}
+
 void ViewLayout::InvalidateFrom(std::uint64_t line) {
   if (anchored_ && *anchored_ >= line) {
     // The top's row is numbered as the line's own rows number it from now on.
@@ -94,7 +116,7 @@ void ViewLayout::InvalidateFrom(std::uint64_t line) {
       const Column column = anchored->RowStart(top_.row);
       anchored_.reset();
       DropFrom(line);
-      TopAt(column);
+      TopAtOrAnchor(column);
       return;
     }
     anchored_.reset();
@@ -140,7 +162,7 @@ void ViewLayout::Edited(std::uint64_t line, Column column, Column removed, Colum
   if (column < *topColumn) {
     *topColumn = column + removed >= *topColumn ? column : *topColumn + inserted - removed;
   }
-  TopAt(*topColumn);
+  TopAtOrAnchor(*topColumn);
 }
 
 void ViewLayout::Split(std::uint64_t line, Column column) {
@@ -155,7 +177,7 @@ void ViewLayout::Split(std::uint64_t line, Column column) {
       known != byLine_.end() ? known->second->second->SplitAt(column) : nullptr;
   Renumber(line, 1);
   if (rest) Keep(line + 1, std::move(rest));
-  if (topColumn) TopAt(std::min(*topColumn, column));
+  if (topColumn) TopAtOrAnchor(std::min(*topColumn, column));
 }
 
 void ViewLayout::Joined(std::uint64_t line) {
@@ -181,7 +203,7 @@ void ViewLayout::Joined(std::uint64_t line) {
     byLine_.erase(second);
   }
   Renumber(line + 1, -1);
-  if (topColumn) TopAt(*topColumn);
+  if (topColumn) TopAtOrAnchor(*topColumn);
 }
 
 void ViewLayout::Renumber(std::uint64_t line, int lines) {

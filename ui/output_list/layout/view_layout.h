@@ -111,6 +111,9 @@ class ViewLayout {
   // After the anchored layout of the top's line settled or was dropped: the top's row is the one
   // that holds `column`, where it began.
   void TopAt(Column column);
+  // The same after an edit or a join took the top's line from its anchor: deep in a long line
+  // whose own rows are not found near `column`, the line is laid out from an anchor there again.
+  void TopAtOrAnchor(Column column);
   // Lays the line of `position` out anew, from an anchor near it where it lies deep in the line,
   // when its row is far from every row found; the top is then the row some rows above it.
   void AnchorNear(TextPosition position);

@@ -319,6 +319,7 @@ class ViewLayoutTest : public QObject {
     const auto ownBefore = std::lower_bound(own.begin(), own.end(), topColumn) - own.begin();
     // Where the text that was at the top is after `then`: its line and column.
     TextPosition kept{1, topColumn};
+    source_.columnsRead = 0;
     if (then == "scrolled up") {
       // The rows before the top are the line's own, the last of them cut where the top begins.
       QVERIFY(layout_->ScrollRows(-3));
@@ -361,6 +362,13 @@ class ViewLayoutTest : public QObject {
       QCOMPARE(topStart(), topColumn);
     } else if (then == "invalidated") {
       layout_->InvalidateFrom(1);
+    }
+    // What is shown after it is found without the line before the top; only the rows above the
+    // top, asked for, are the line's own from its start.
+    layout_->RowsShown();
+    if (then != "scrolled up") {
+      QVERIFY2(source_.columnsRead < 4 * (1 << 16),
+               qPrintable(QString::number(source_.columnsRead)));
     }
     QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
     // The top row holds the text that was at the top.
