@@ -292,6 +292,7 @@ bool ViewLayout::NextRow(RowIndex& row) {
 }
 
 bool ViewLayout::PreviousRow(RowIndex& row) {
+  if (row.row == 0) AnchorAbove(row);
   // Above row 0 of a layout made from an anchor, the rows before the anchor are found first.
   if (row.row > 0 || row.row > Layout(row.line).FirstRow()) {
     --row.row;
@@ -351,6 +352,30 @@ void ViewLayout::AnchorNear(TextPosition position) {
   // The caret was far from the screen: the view comes to it from above, its row at the bottom,
   // as far as the rows from the anchor go.
   top_ = {line, std::max<std::int64_t>(0, row - (WholeRowsShown() - 1))};
+}
+
+void ViewLayout::AnchorAbove(RowIndex& row) {
+  LineLayout& layout = Layout(row.line);
+  if (!layout.Anchored()) return;
+  const Column anchor = layout.RowStart(0);
+  if (layout.RowNear(anchor - 1, kAnchorColumns)) return;
+  // Made before the old layout goes, so that a failure leaves the view as it was. Not far into
+  // the line, its own rows are found from the start at once.
+  const Column from = anchor - kAnchorLead;
+  std::unique_ptr<LineLayout> anew =
+      from < kAnchorColumns ? std::make_unique<LineLayout>(source_, row.line, *advances_, width_)
+                            : std::make_unique<LineLayout>(source_, row.line, *advances_, width_,
+                                                           GraphemeStart(row.line, from));
+  const std::int64_t anchorRow = anew->RowOf(anchor);
+  // The top's text stays at the top; it lies after the old anchor, near it.
+  std::optional<std::int64_t> topRow;
+  if (top_.line == row.line) topRow = anew->RowOf(layout.RowStart(top_.row));
+  const bool anchored = anew->Anchored();
+  byLine_.find(row.line)->second->second = std::move(anew);
+  anchored_.reset();
+  if (anchored) anchored_ = row.line;
+  if (topRow) top_.row = *topRow;
+  row.row = anchorRow;
 }
 
 Column ViewLayout::GraphemeStart(std::uint64_t line, Column column) const {

@@ -117,6 +117,10 @@ class ViewLayout {
   // Lays the line of `position` out anew, from an anchor near it where it lies deep in the line,
   // when its row is far from every row found; the top is then the row some rows above it.
   void AnchorNear(TextPosition position);
+  // Row 0 of a layout made from an anchor, whose line's own rows up to the anchor are far from
+  // found: the line is laid out from an anchor further up, and `row` (and the top, if in the
+  // line) numbered as its rows number it, so that a row above can be shown at once.
+  void AnchorAbove(RowIndex& row);
   // The start of the grapheme that holds `column` of line `line`.
   Column GraphemeStart(std::uint64_t line, Column column) const;
   // The layouts of the lines after `line` move by `lines` (1 or -1).

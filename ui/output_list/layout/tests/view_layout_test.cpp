@@ -315,16 +315,15 @@ class ViewLayoutTest : public QObject {
       }
     };
     fromTheTop();
-    const std::vector<output_list::Column> own = WrapRows(source_.lines[1], advances, width);
-    const auto ownBefore = std::lower_bound(own.begin(), own.end(), topColumn) - own.begin();
     // Where the text that was at the top is after `then`: its line and column.
     TextPosition kept{1, topColumn};
     source_.columnsRead = 0;
     if (then == "scrolled up") {
-      // The rows before the top are the line's own, the last of them cut where the top begins.
+      // The rows above the top are found from an anchor a little further up, as if a row began
+      // there.
       QVERIFY(layout_->ScrollRows(-3));
-      QCOMPARE(topStart(), own.at(static_cast<std::size_t>(ownBefore - 3)));
-      QCOMPARE(layout_->Layout(1).RowEnd(layout_->Top().row + 2), topColumn);
+      output_list::LineLayout above(source_, 1, advances, width, topColumn - 8192);
+      QCOMPARE(topStart(), above.RowStart(above.RowOf(topColumn) - 3));
       kept.column = topStart();
     } else if (then == "scrolled down") {
       QVERIFY(layout_->ScrollRows(4));
@@ -363,13 +362,9 @@ class ViewLayoutTest : public QObject {
     } else if (then == "invalidated") {
       layout_->InvalidateFrom(1);
     }
-    // What is shown after it is found without the line before the top; only the rows above the
-    // top, asked for, are the line's own from its start.
+    // What is shown after it is found without the line before the top.
     layout_->RowsShown();
-    if (then != "scrolled up") {
-      QVERIFY2(source_.columnsRead < 4 * (1 << 16),
-               qPrintable(QString::number(source_.columnsRead)));
-    }
+    QVERIFY2(source_.columnsRead < 4 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
     QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
     // The top row holds the text that was at the top.
     const RowIndex top = layout_->Top();
@@ -427,9 +422,9 @@ class ViewLayoutTest : public QObject {
     // What happens after the view jumped to the end of a long line, before its own rows are
     // found.
     QTest::addColumn<QString>("then");
-    for (const char* then :
-         {"nothing", "back to the start", "back into the middle", "typed at the caret",
-          "Enter at the caret", "resized", "far into another line", "invalidated"}) {
+    for (const char* then : {"nothing", "scrolled up", "back to the start", "back into the middle",
+                             "typed at the caret", "Enter at the caret", "resized",
+                             "far into another line", "invalidated"}) {
       QTest::newRow(then) << then;
     }
   }
@@ -472,7 +467,19 @@ class ViewLayoutTest : public QObject {
     // The anchor lies this many columns before the caret it was made for.
     constexpr output_list::Column kLead = 8192;
     jump(caret, caret.column - kLead);
-    if (then == "back to the start") {
+    if (then == "scrolled up") {
+      // Past the rows found from the anchor, without the line before them.
+      source_.columnsRead = 0;
+      QVERIFY(layout_->ScrollRows(-2 * 8192 / 10));
+      QVERIFY2(source_.columnsRead < 2 * (1 << 16),
+               qPrintable(QString::number(source_.columnsRead)));
+      QCOMPARE(layout_->Top().line, std::uint64_t{1});
+      QVERIFY(layout_->Layout(1).RowStart(layout_->Top().row) < caret.column - 8192);
+      // And back down to the caret, from the rows found.
+      layout_->EnsureVisible(caret);
+      QVERIFY2(source_.columnsRead < 2 * (1 << 16),
+               qPrintable(QString::number(source_.columnsRead)));
+    } else if (then == "back to the start") {
       caret = {1, 0};
       jump(caret, 0);
       QCOMPARE(layout_->Top(), (RowIndex{1, 0}));
