@@ -300,8 +300,22 @@ bool ViewLayout::PreviousRow(RowIndex& row) {
   }
   if (row.line == 0) return false;
   row.line -= 1;
+  AnchorNearEnd(row.line);
   row.row = Layout(row.line).LastRow();
   return true;
+}
+
+void ViewLayout::AnchorNearEnd(std::uint64_t line) {
+  const Column end = source_.LineLength(line);
+  // Another line's anchor, or the top in this line, keep the rows as they are numbered.
+  if (end - kAnchorLead < kAnchorColumns || (anchored_ && *anchored_ != line) ||
+      top_.line == line || Layout(line).RowNear(end, kAnchorColumns)) {
+    return;
+  }
+  auto anchored = std::make_unique<LineLayout>(source_, line, *advances_, width_,
+                                               GraphemeStart(line, end - kAnchorLead));
+  byLine_.find(line)->second->second = std::move(anchored);
+  anchored_ = line;
 }
 
 RowIndex ViewLayout::RowsFrom(RowIndex row, std::int64_t rows) {

@@ -121,6 +121,9 @@ class ViewLayout {
   // found: the line is laid out from an anchor further up, and `row` (and the top, if in the
   // line) numbered as its rows number it, so that a row above can be shown at once.
   void AnchorAbove(RowIndex& row);
+  // A long line above the top, about to be shown from its last row up, whose rows are far from
+  // found there: it is laid out from an anchor near its end, unless another line is.
+  void AnchorNearEnd(std::uint64_t line);
   // The start of the grapheme that holds `column` of line `line`.
   Column GraphemeStart(std::uint64_t line, Column column) const;
   // The layouts of the lines after `line` move by `lines` (1 or -1).

@@ -418,6 +418,25 @@ class ViewLayoutTest : public QObject {
     QVERIFY(failures > 0);
   }
 
+  // Scrolling up from the lines after a long line shows its last rows at once, found from an
+  // anchor near its end, and its own rows once it settles.
+  void scrollingUpIntoALongLineReadsLittle() {
+    Make({2, 0, 30});
+    source_.lines[1] = Words(500000);
+    layout_->InvalidateAll();
+    layout_->EnsureVisible({2, source_.lines[2].size()});
+    QCOMPARE(layout_->Top(), (RowIndex{2, 20}));
+    source_.columnsRead = 0;
+    QVERIFY(layout_->ScrollRows(-40));
+    QVERIFY2(source_.columnsRead < 2 * (1 << 16), qPrintable(QString::number(source_.columnsRead)));
+    QCOMPARE(layout_->Top().line, std::uint64_t{1});
+    output_list::LineLayout& line = layout_->Layout(1);
+    QCOMPARE(line.RowEnd(layout_->Top().row + 19), source_.lines[1].size());
+    QVERIFY(layout_->Settle(std::chrono::steady_clock::time_point::max()));
+    output_list::CharacterAdvances advances(DesignedFont());
+    QCOMPARE(RowStarts(layout_->Layout(1)), WrapRows(source_.lines[1], advances, layout_->Width()));
+  }
+
   void aFarJumpDeepInALongLine_data() {
     // What happens after the view jumped to the end of a long line, before its own rows are
     // found.
