@@ -103,10 +103,24 @@ void ViewLayout::TopAtOrAnchor(Column column) {
     top_.row = layout.RowOf(column);
     return;
   }
-  if (anchored_ && *anchored_ != top_.line) DropLine(*anchored_);
-  byLine_.find(top_.line)->second->second = std::move(anchored);
-  anchored_ = top_.line;
+  Install(top_.line, std::move(anchored));
   top_.row = 0;
+}
+
+std::unique_ptr<LineLayout> ViewLayout::LaidOutBefore(std::uint64_t line, Column column) const {
+  const Column from = column - kAnchorLead;
+  // Not far into the line, its own rows are found from the start at once.
+  if (from < kAnchorColumns) return std::make_unique<LineLayout>(source_, line, *advances_, width_);
+  return std::make_unique<LineLayout>(source_, line, *advances_, width_, GraphemeStart(line, from));
+}
+
+void ViewLayout::Install(std::uint64_t line, std::unique_ptr<LineLayout> layout) {
+  const bool anchored = layout->Anchored();
+  // One line at a time is laid out from an anchor: another one is laid out anew when next shown.
+  if (anchored_ && *anchored_ != line) DropLine(*anchored_);
+  byLine_.find(line)->second->second = std::move(layout);
+  anchored_.reset();
+  if (anchored) anchored_ = line;
 }
 
 void ViewLayout::InvalidateFrom(std::uint64_t line) {
@@ -312,10 +326,7 @@ void ViewLayout::AnchorNearEnd(std::uint64_t line) {
       top_.line == line || Layout(line).RowNear(end, kAnchorColumns)) {
     return;
   }
-  auto anchored = std::make_unique<LineLayout>(source_, line, *advances_, width_,
-                                               GraphemeStart(line, end - kAnchorLead));
-  byLine_.find(line)->second->second = std::move(anchored);
-  anchored_ = line;
+  Install(line, LaidOutBefore(line, end));
 }
 
 RowIndex ViewLayout::RowsFrom(RowIndex row, std::int64_t rows) {
@@ -348,21 +359,10 @@ void ViewLayout::AnchorNear(TextPosition position) {
   const std::uint64_t line = position.line;
   const Column column = std::clamp<Column>(position.column, 0, source_.LineLength(line));
   if (Layout(line).RowNear(column, kAnchorColumns)) return;
-  // Made before the old layout goes, so that a failure leaves the view as it was. Not far into
-  // the line, its own rows are found from the start at once.
-  const Column from = column - kAnchorLead;
-  std::unique_ptr<LineLayout> anew =
-      from < kAnchorColumns ? std::make_unique<LineLayout>(source_, line, *advances_, width_)
-                            : std::make_unique<LineLayout>(source_, line, *advances_, width_,
-                                                           GraphemeStart(line, from));
+  // Made before the old layout goes, so that a failure leaves the view as it was.
+  std::unique_ptr<LineLayout> anew = LaidOutBefore(line, column);
   const std::int64_t row = anew->RowOf(column);
-  const bool anchored = anew->Anchored();
-  // One line at a time is laid out from an anchor: another one is laid out anew when next shown.
-  if (anchored_ && *anchored_ != line) DropLine(*anchored_);
-  auto known = byLine_.find(line);
-  known->second->second = std::move(anew);
-  anchored_.reset();
-  if (anchored) anchored_ = line;
+  Install(line, std::move(anew));
   // The caret was far from the screen: the view comes to it from above, its row at the bottom,
   // as far as the rows from the anchor go.
   top_ = {line, std::max<std::int64_t>(0, row - (WholeRowsShown() - 1))};
@@ -373,21 +373,13 @@ void ViewLayout::AnchorAbove(RowIndex& row) {
   if (!layout.Anchored()) return;
   const Column anchor = layout.RowStart(0);
   if (layout.RowNear(anchor - 1, kAnchorColumns)) return;
-  // Made before the old layout goes, so that a failure leaves the view as it was. Not far into
-  // the line, its own rows are found from the start at once.
-  const Column from = anchor - kAnchorLead;
-  std::unique_ptr<LineLayout> anew =
-      from < kAnchorColumns ? std::make_unique<LineLayout>(source_, row.line, *advances_, width_)
-                            : std::make_unique<LineLayout>(source_, row.line, *advances_, width_,
-                                                           GraphemeStart(row.line, from));
+  // Made before the old layout goes, so that a failure leaves the view as it was.
+  std::unique_ptr<LineLayout> anew = LaidOutBefore(row.line, anchor);
   const std::int64_t anchorRow = anew->RowOf(anchor);
   // The top's text stays at the top; it lies after the old anchor, near it.
   std::optional<std::int64_t> topRow;
   if (top_.line == row.line) topRow = anew->RowOf(layout.RowStart(top_.row));
-  const bool anchored = anew->Anchored();
-  byLine_.find(row.line)->second->second = std::move(anew);
-  anchored_.reset();
-  if (anchored) anchored_ = row.line;
+  Install(row.line, std::move(anew));
   if (topRow) top_.row = *topRow;
   row.row = anchorRow;
 }

@@ -124,6 +124,12 @@ class ViewLayout {
   // A long line above the top, about to be shown from its last row up, whose rows are far from
   // found there: it is laid out from an anchor near its end, unless another line is.
   void AnchorNearEnd(std::uint64_t line);
+  // A layout of `line` made anew, its rows found from a grapheme boundary kAnchorLead columns
+  // before `column`, or from the line's start when that is near.
+  std::unique_ptr<LineLayout> LaidOutBefore(std::uint64_t line, Column column) const;
+  // `layout` in place of the kept layout of `line`, which is then the line laid out from an
+  // anchor if `layout` is; another line's anchored layout is dropped.
+  void Install(std::uint64_t line, std::unique_ptr<LineLayout> layout);
   // The start of the grapheme that holds `column` of line `line`.
   Column GraphemeStart(std::uint64_t line, Column column) const;
   // The layouts of the lines after `line` move by `lines` (1 or -1).
